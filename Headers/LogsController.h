@@ -1,0 +1,248 @@
+// The effect's log: every line goes to the debug output and is appended, time-stamped, to the log file that
+// global set-up chooses. The line functions are file-local: every source file that includes this header has its
+// own copy of them; the Logger holding the paths is one per module.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#if QV_TARGET_WINDOWS
+#include "Win32.h"
+#endif
+
+class Logger {
+public:
+    static Logger& getInstance() {
+        if (!instance) instance = createInstance();
+        return *instance;
+    }
+    static std::unique_ptr<Logger> createInstance() { return std::unique_ptr<Logger>(new Logger()); }
+    Logger* getData() { return this; }
+
+    char logFile[260];
+    char logDir[260];
+
+private:
+    Logger() : logFile{}, logDir{} {}
+    static inline std::unique_ptr<Logger> instance;
+};
+
+namespace qvlog {
+
+// Copies at most 259 characters of a path into a 260-character buffer, always NUL-terminated.
+inline void storePath(char (&buffer)[260], const std::string& path) {
+    std::strncpy(buffer, path.c_str(), sizeof(buffer) - 1);
+    buffer[sizeof(buffer) - 1] = '\0';
+}
+
+// The part of a compile-time source path after its last separator.
+inline const char* baseName(const char* path, const char* separators) {
+    const char* base = path;
+    for (const char* p = path; *p; ++p) {
+        if (std::strchr(separators, *p)) base = p + 1;
+    }
+    return base;
+}
+
+// The class-qualified function name that the Windows compiler reports, from this compiler's pretty function
+// name: "int PrGPUFilterBase::GetParam(int, long int)" gives "PrGPUFilterBase::GetParam", and a lambda inside
+// ApplyPreset gives "ApplyPreset::<lambda_1>::operator ()".
+inline std::string qualifiedFunctionName(const char* prettyFunction) {
+    std::string text = prettyFunction;
+    const size_t with = text.find(" [with ");
+    if (with != std::string::npos) text.erase(with);
+
+    // The qualified name starts after the return type: the last blank outside brackets before the first
+    // top-level parameter list.
+    size_t nameStart = 0;
+    int depth = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '<') ++depth;
+        if (c == '>') --depth;
+        if (c == '(' && depth == 0) break;
+        if (c == ' ' && depth == 0) nameStart = i + 1;
+    }
+    std::string name;
+    depth = 0;
+    for (size_t i = nameStart; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '(' && depth == 0) {  // a parameter list: skip it
+            int parens = 0;
+            for (; i < text.size(); ++i) {
+                if (text[i] == '(') ++parens;
+                if (text[i] == ')' && --parens == 0) break;
+            }
+            continue;
+        }
+        if (c == ' ' && depth == 0) break;  // trailing qualifiers such as const
+        if (c == '<') ++depth;
+        if (c == '>') --depth;
+        name += c;
+    }
+    const std::string lambdaStart = "<lambda(";
+    for (size_t at = name.find(lambdaStart); at != std::string::npos; at = name.find(lambdaStart, at)) {
+        const size_t end = name.find(")>", at);
+        if (end == std::string::npos) break;
+        name.replace(at, end + 2 - at, "<lambda_1>::operator ()");
+        at += std::strlen("<lambda_1>::operator ()");
+    }
+    const std::string anonymous = "{anonymous}";
+    for (size_t at = name.find(anonymous); at != std::string::npos; at = name.find(anonymous, at)) {
+        name.replace(at, anonymous.size(), "`anonymous-namespace'");
+    }
+    return name;
+}
+
+inline std::string errorLinePrefix(const char* file, int line, const std::string& function) {
+#if QV_TARGET_WINDOWS
+    const char* base = baseName(file, "\\/");
+#else
+    const char* base = baseName(file, "/");
+#endif
+    return "ERROR [" + std::string(base) + ":" + std::to_string(line) + ":" + function + "] :: ";
+}
+
+}  // namespace qvlog
+
+#if QV_TARGET_WINDOWS
+#define QV_FUNCTION_NAME ::qvlog::qualifiedFunctionName(__PRETTY_FUNCTION__)
+#else
+#define QV_FUNCTION_NAME std::string(__func__)
+#endif
+
+static inline void simple_log(const std::string& message, const std::string& path);
+static inline void output_debug(const std::ostringstream& stream);
+
+#if QV_TARGET_MACOS
+// The debug output of the macOS form: standard output, unchanged.
+static inline void OutputDebugString(const char* text) { std::fputs(text, stdout); }
+static inline void OutputDebugStringA(const char* text) { std::fputs(text, stdout); }
+#define QV_DEBUG_OUTPUT OutputDebugString
+#else
+#define QV_DEBUG_OUTPUT OutputDebugStringA
+#endif
+
+static inline void spdlog_log(std::string message) {
+    try {
+        Logger* data = Logger::getInstance().getData();
+        if (!message.empty()) message = "KWT :: " + message;
+        if (!message.empty() && message.back() != '\n') {
+            QV_DEBUG_OUTPUT((message + "\n").c_str());
+        } else {
+            QV_DEBUG_OUTPUT(message.c_str());
+            if (!message.empty()) message.pop_back();
+        }
+        simple_log(message, std::string(data->logFile));
+    } catch (const std::exception& e) {
+        std::ostringstream failure;
+        failure << "Log failed: " << e.what();
+        output_debug(failure);
+    }
+}
+
+static inline void spdlog_log(std::stringstream stream) {
+    try {
+        spdlog_log(std::string(stream.str()));
+    } catch (const std::exception& e) {
+        std::ostringstream failure;
+        failure << "Log failed: " << e.what();
+        output_debug(failure);
+    }
+}
+
+static inline void simple_log(const std::string& message, const std::string& path) {
+    std::ofstream file;
+    file.rdbuf()->pubsetbuf(nullptr, 0);  // one write per line, so lines of concurrent callers stay whole
+    file.open(path, std::ios::out | std::ios::app);
+    if (!file.is_open()) {
+        std::cerr << "Failed to open log file." << std::endl;
+        return;
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof(stamp), "%Y-%m-%d %H:%M:%S", &local);
+    const std::string line = std::string(stamp) + " " + message + "\n";
+    file.write(line.data(), static_cast<std::streamsize>(line.size()));
+}
+
+static inline void output_debug(const std::ostringstream& stream) {
+    const std::string text = stream.str();
+    if (!text.empty() && text.back() != '\n') {
+        OutputDebugStringA((text + "\n").c_str());
+    } else {
+        OutputDebugStringA(text.c_str());
+    }
+}
+
+// An error line: file, line and function of the report, then the text.
+#define QV_LOG_ERROR(text)                                                                 \
+    do {                                                                                   \
+        std::stringstream qv_line;                                                         \
+        qv_line << ::qvlog::errorLinePrefix(__FILE__, __LINE__, QV_FUNCTION_NAME) << text; \
+        spdlog_log(std::move(qv_line));                                                    \
+    } while (0)
+
+// A plain line: the text alone.
+#define QV_LOG(text)                \
+    do {                            \
+        std::stringstream qv_line;  \
+        qv_line << text;            \
+        spdlog_log(std::move(qv_line)); \
+    } while (0)
+
+// Chooses the log file and folder, deletes the previous log and creates the folder when it is missing.
+// Returns an empty text, or the failure message that has also been logged.
+inline std::string LoggerInit(const std::string& bundleIdentifier, const std::string& makerFolder) {
+    Logger* data = Logger::getInstance().getData();
+    try {
+#if QV_TARGET_WINDOWS
+        // The system's own separator: a backslash on Windows, matching the temporary path it hands back.
+        const std::string separator(1, std::filesystem::path::preferred_separator);
+        char tempPath[MAX_PATH];
+        const DWORD length = GetTempPathA(MAX_PATH, tempPath);
+        if (length == 0 || length >= MAX_PATH) {
+            const std::string message = "Failed to get temp path on Windows.";
+            QV_LOG_ERROR(message);
+            return message;
+        }
+        const std::string folder = std::string(tempPath, length) + makerFolder + separator;
+        const std::string file = folder + bundleIdentifier + ".log";
+        qvlog::storePath(data->logFile, file);
+        qvlog::storePath(data->logDir, folder);
+        DeleteFileA(file.c_str());
+#else
+        const char* home = std::getenv("HOME");
+        if (!home) {
+            const std::string message = "Failed to get HOME environment variable.";
+            QV_LOG_ERROR(message);
+            return message;
+        }
+        const std::string folder = std::string(home) + "/Desktop/" + makerFolder + "/";
+        const std::string file = folder + bundleIdentifier + ".log";
+        qvlog::storePath(data->logFile, file);
+        qvlog::storePath(data->logDir, folder);
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+#endif
+        if (!std::filesystem::exists(folder)) {
+            std::filesystem::create_directories(folder);
+            QV_LOG("Folder \"" << folder << "\" doesn't exist. Creating...");
+        }
+        return "";
+    } catch (const std::exception& e) {
+        const std::string message = std::string("An error occurred in LoggerInit: ") + e.what();
+        QV_LOG_ERROR(message);
+        return message;
+    }
+}

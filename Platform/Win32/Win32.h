@@ -1,0 +1,34 @@
+// The Win32 calls the Windows form of the effect makes, with their Windows names and contracts, served on
+// this machine by a small library of our own (libqv_win32) that the module links as it would link KERNEL32.
+#pragma once
+
+#include <cstdint>
+
+typedef int BOOL;
+typedef uint32_t DWORD;
+typedef uint16_t WORD;
+typedef char* LPSTR;
+typedef const char* LPCSTR;
+typedef void* HMODULE;
+typedef void* HGLOBAL;
+typedef struct QvResourceEntry* HRSRC;
+
+#define MAKEINTRESOURCEA(i) (reinterpret_cast<LPSTR>(static_cast<uintptr_t>(static_cast<WORD>(i))))
+#define IS_INTRESOURCE(p) ((reinterpret_cast<uintptr_t>(p) >> 16) == 0)
+
+constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_PIN = 0x1;
+constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT = 0x2;
+constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS = 0x4;
+constexpr DWORD MAX_PATH = 260;
+
+extern "C" {
+DWORD GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer);
+BOOL DeleteFileA(LPCSTR lpFileName);
+void OutputDebugStringA(LPCSTR lpOutputString);
+
+BOOL GetModuleHandleExA(DWORD dwFlags, LPCSTR lpModuleName, HMODULE* phModule);
+HRSRC FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType);
+DWORD SizeofResource(HMODULE hModule, HRSRC hResInfo);
+HGLOBAL LoadResource(HMODULE hModule, HRSRC hResInfo);
+void* LockResource(HGLOBAL hResData);
+}

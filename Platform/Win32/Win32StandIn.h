@@ -1,0 +1,19 @@
+// Control of the Win32 stand-in for the host and for tests: where debugger output goes, faults to inject, and
+// what the resource and module calls did.
+#pragma once
+
+#include "Win32.h"
+
+extern "C" {
+typedef void (*QvDebugOutputListener)(const char* text, void* context);
+
+// Attaches a debugger-output viewer; with none attached, OutputDebugStringA output is lost.
+void qvWin32SetDebugOutputListener(QvDebugOutputListener listener, void* context);
+
+// Fault injection: GetTempPathA returns 0; LockResource returns null.
+void qvWin32FailGetTempPath(BOOL fail);
+void qvWin32FailLockResource(BOOL fail);
+
+// References GetModuleHandleExA has added to a module (a module is its base address).
+long qvWin32ModuleReferencesAdded(HMODULE module);
+}

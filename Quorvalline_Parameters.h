@@ -1,0 +1,96 @@
+// The effect's controls, described once: one row per host parameter, in host order. Everything that reads or
+// writes a control at run time finds its row, and so its host index, by disk id.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "AE_Effect.h"
+
+namespace param {
+
+enum UserParamType : int32_t {
+    GroupStart = 0,
+    GroupEnd = 1,
+    InputLayer = 2,
+    Popup = 3,
+    AboutControl = 4,
+    Checkbox = 5,
+    FloatSlider = 7,
+    Angle = 8,
+    LayerParam = 12,
+};
+
+using Value = std::variant<int32_t, float, bool, std::string>;
+using DefaultValue = std::variant<int32_t, float, bool, std::string, std::array<int32_t, 2>>;
+
+struct UserParam {
+    int32_t diskId;
+    UserParamType kind;
+    std::string name;
+    std::optional<Value> value = Value(0.0f);
+    DefaultValue defaultValue = 0.0f;
+    std::optional<float> minValue = 0.0f;
+    std::optional<float> maxValue = 100.0f;
+    std::optional<int32_t> precision = 1;
+    std::optional<int32_t> displayFlags = 0;
+    std::optional<int32_t> paramFlags = 0;
+
+    bool operator==(const UserParam&) const = default;
+};
+
+// The host index of the first row with the disk id; throws when the table has none.
+inline int32_t getID(int32_t diskId, const std::vector<UserParam>& table) {
+    for (size_t row = 0; row < table.size(); ++row) {
+        if (table[row].diskId == diskId) return static_cast<int32_t>(row);
+    }
+    throw std::runtime_error("Parameter with given Disk ID not found");
+}
+
+inline constexpr const char* kPresetItems = "Choose Preset...|(-|Default|Gallium|Gradient Background|Super Chrome";
+
+}  // namespace param
+
+// clang-format off
+inline const std::vector<param::UserParam> parameters = {
+    {.diskId = 0,  .kind = param::InputLayer,   .name = "undefined"},
+    {.diskId = 1,  .kind = param::AboutControl, .name = "About"},
+    {.diskId = 18, .kind = param::Popup,        .name = "Preset", .value = param::Value(std::string(param::kPresetItems)),
+     .defaultValue = int32_t(1), .minValue = std::nullopt, .maxValue = std::nullopt, .precision = std::nullopt,
+     .displayFlags = std::nullopt, .paramFlags = PF_ParamFlag_SUPERVISE | PF_ParamFlag_CANNOT_TIME_VARY},
+    {.diskId = 2,  .kind = param::FloatSlider,  .name = "Iterations", .value = std::nullopt, .defaultValue = 8.0f,
+     .minValue = 1.0f, .maxValue = 20.0f, .precision = PF_Precision_INTEGER},
+    {.diskId = 19, .kind = param::FloatSlider,  .name = "Seed", .value = std::nullopt, .defaultValue = 0.0f,
+     .minValue = -1000.0f, .maxValue = 1000.0f, .precision = PF_Precision_INTEGER},
+    {.diskId = 11, .kind = param::GroupStart,   .name = "Time"},
+    {.diskId = 10, .kind = param::Checkbox,     .name = "Follow Comp Time", .value = std::nullopt, .defaultValue = true},
+    {.diskId = 12, .kind = param::Angle,        .name = "Time Offset", .value = std::nullopt, .defaultValue = 0.0f},
+    {.diskId = 13, .kind = param::GroupEnd,     .name = "undefined"},
+    {.diskId = 21, .kind = param::GroupStart,   .name = "Transform"},
+    {.diskId = 16, .kind = param::Checkbox,     .name = "Uniform Displace", .value = std::nullopt, .defaultValue = true,
+     .minValue = std::nullopt, .maxValue = std::nullopt, .precision = std::nullopt, .displayFlags = std::nullopt,
+     .paramFlags = PF_ParamFlag_SUPERVISE | PF_ParamFlag_START_COLLAPSED},
+    {.diskId = 4,  .kind = param::FloatSlider,  .name = "Displace", .value = std::nullopt, .defaultValue = 1.0f},
+    {.diskId = 3,  .kind = param::FloatSlider,  .name = "", .value = std::nullopt, .defaultValue = 1.0f,
+     .displayFlags = PF_PUI_DISABLED},
+    {.diskId = 20, .kind = param::Angle,        .name = "Displace Angle", .value = std::nullopt, .defaultValue = 0.0f},
+    {.diskId = 22, .kind = param::GroupEnd,     .name = "undefined"},
+    {.diskId = 9,  .kind = param::Angle,        .name = "Hue", .value = std::nullopt, .defaultValue = 0.0f},
+    {.diskId = 5,  .kind = param::FloatSlider,  .name = "Chromatic", .value = std::nullopt, .defaultValue = 50.0f,
+     .precision = PF_Precision_HUNDREDTHS, .displayFlags = PF_ValueDisplayFlag_PERCENT},
+    {.diskId = 14, .kind = param::GroupStart,   .name = "Blending"},
+    {.diskId = 6,  .kind = param::FloatSlider,  .name = "Adding", .value = std::nullopt, .defaultValue = 50.0f,
+     .precision = PF_Precision_HUNDREDTHS, .displayFlags = PF_ValueDisplayFlag_PERCENT},
+    {.diskId = 7,  .kind = param::FloatSlider,  .name = "Power", .value = std::nullopt, .defaultValue = 300.0f,
+     .maxValue = 1000.0f, .precision = PF_Precision_HUNDREDTHS},
+    {.diskId = 8,  .kind = param::FloatSlider,  .name = "Multiplier", .value = std::nullopt, .defaultValue = 300.0f,
+     .maxValue = 1000.0f, .precision = PF_Precision_HUNDREDTHS},
+    {.diskId = 15, .kind = param::GroupEnd,     .name = "undefined"},
+    {.diskId = 17, .kind = param::Checkbox,     .name = "Output Alpha", .value = std::nullopt, .defaultValue = false},
+};
+// clang-format on
