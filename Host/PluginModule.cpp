@@ -1,0 +1,126 @@
+#include "PluginModule.h"
+
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include "HostError.h"
+#include "Win32.h"
+
+namespace host {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return {};
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The value of a string key in a bundle's Info.plist.
+std::string infoPlistString(const fs::path& plist, const std::string& key) {
+    std::ifstream in(plist);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::regex entry("<key>" + key + "</key>\\s*<string>([^<]*)</string>");
+    std::smatch match;
+    return std::regex_search(text, match, entry) ? match[1].str() : "";
+}
+
+std::string entryPointFrom(const pipl::Decoded& list, const char (&key)[5], bool counted) {
+    for (const pipl::Property& p : list.properties) {
+        if (p.key != pipl::code(key) || p.data.empty()) continue;
+        if (counted) return std::string(p.data.begin() + 1, p.data.begin() + 1 + std::min<size_t>(p.data[0], p.data.size() - 1));
+        return std::string(reinterpret_cast<const char*>(p.data.data()));
+    }
+    return "";
+}
+
+std::string hostFolder() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? "." : exe.parent_path().string();
+}
+
+}  // namespace
+
+std::string defaultWindowsModulePath() { return hostFolder() + "/Quorvalline.aex"; }
+std::string defaultMacModulePath() { return hostFolder() + "/Quorvalline.plugin"; }
+
+PluginModule::PluginModule(const std::string& path) : path_(path) {
+    std::error_code ec;
+    if (path.empty() || !fs::exists(path, ec)) fail("no such file or folder");
+    form_ = fs::is_directory(path, ec) ? PluginForm::MacOS : PluginForm::Windows;
+    if (form_ == PluginForm::MacOS) {
+        const fs::path contents = fs::path(path) / "Contents";
+        const std::string executable = infoPlistString(contents / "Info.plist", "CFBundleExecutable");
+        if (executable.empty()) fail("the bundle has no Contents/Info.plist naming its executable");
+        executable_ = (contents / "MacOS" / executable).string();
+        readBundlePropertyList();
+    } else {
+        executable_ = fs::absolute(path).string();
+    }
+    handle_ = dlopen(executable_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle_) fail(dlerror());
+    if (form_ == PluginForm::Windows) readWindowsPropertyList();
+    findEntryPoints();
+}
+
+PluginModule::~PluginModule() {
+    if (handle_) dlclose(handle_);
+}
+
+void PluginModule::fail(const std::string& reason) const {
+    throw HostError("cannot load plug-in '" + path_ + "': " + reason);
+}
+
+pipl::ByteOrder PluginModule::propertyListByteOrder() const {
+    return form_ == PluginForm::Windows ? pipl::ByteOrder::Little : pipl::ByteOrder::Big;
+}
+
+pipl::Decoded PluginModule::propertyList() const { return pipl::decode(propertyList_, propertyListByteOrder()); }
+
+void PluginModule::readWindowsPropertyList() {
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, executable_.c_str(), &module)) {
+        fail("the loaded library cannot be found among the process's modules");
+    }
+    HRSRC resource = FindResourceA(module, MAKEINTRESOURCEA(16000), "PIPL");
+    if (!resource) fail("the library has no PIPL resource 16000");
+    const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(module, resource)));
+    if (!bytes) fail("the PIPL resource cannot be read");
+    propertyList_.assign(bytes, bytes + SizeofResource(module, resource));
+}
+
+void PluginModule::readBundlePropertyList() {
+    const fs::path resources = fs::path(path_) / "Contents" / "Resources";
+    std::error_code ec;
+    for (const auto& file : fs::directory_iterator(resources, ec)) {
+        if (file.path().extension() == ".rsrc") {
+            propertyList_ = readFile(file.path());
+            return;
+        }
+    }
+    fail("the bundle has no property-list resource in Contents/Resources");
+}
+
+void PluginModule::findEntryPoints() {
+    pipl::Decoded list;
+    try {
+        list = propertyList();
+    } catch (const std::exception& e) {
+        fail(std::string("its property list is damaged: ") + e.what());
+    }
+    entryPoint_ = form_ == PluginForm::Windows ? entryPointFrom(list, "8664", false) : entryPointFrom(list, "mi64", true);
+    if (entryPoint_.empty()) fail("its property list names no entry point for this machine");
+    effectMain_ = reinterpret_cast<EffectMainFunc>(symbol(entryPoint_.c_str()));
+    if (!effectMain_) fail("it does not export its entry point '" + entryPoint_ + "'");
+    pluginDataEntry_ = reinterpret_cast<PluginDataEntryFunc>(symbol("PluginDataEntryFunction"));
+    if (!pluginDataEntry_) fail("it does not export 'PluginDataEntryFunction'");
+}
+
+void* PluginModule::symbol(const char* name) const { return dlsym(handle_, name); }
+
+}  // namespace host

@@ -1,0 +1,18 @@
+// Every suite the host offers, each in its own file; offerAllSuites is the one place that lists them.
+#pragma once
+
+#include "AE_EffectSuites.h"
+#include "SuiteTable.h"
+
+namespace host {
+
+void offerAllSuites(SuiteTable& table);
+
+void offerAnsiSuite(SuiteTable& table);
+
+// The ANSI text calls, shared by the utility callbacks of PF_InData and the ANSI suite. Every text they write
+// goes into one of the effect interface's message-sized buffers, so they write at most that much.
+A_long hostSprintf(A_char* buffer, const A_char* format, ...);
+A_char* hostStrcpy(A_char* dest, const A_char* src);
+
+}  // namespace host

@@ -1,0 +1,62 @@
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+
+#include "Commands.h"
+#include "HostApplication.h"
+#include "HostError.h"
+#include "PluginModule.h"
+#include "Registration.h"
+
+namespace cli {
+namespace {
+
+std::string formName(host::PluginForm form) {
+    return form == host::PluginForm::Windows ? "Windows library" : "macOS bundle";
+}
+
+void printRegistration(const host::Registration& r) {
+    std::cout << "  registration (result " << r.result << "):\n"
+              << "    name         \"" << r.name << "\"\n"
+              << "    match name   \"" << r.matchName << "\"\n"
+              << "    category     \"" << r.category << "\"\n"
+              << "    entry point  \"" << r.entryPoint << "\"\n"
+              << "    kind         " << pipl::codeText(uint32_t(r.kind)) << "\n"
+              << "    interface    " << r.interfaceVersionMajor << "." << r.interfaceVersionMinor << "\n"
+              << "    reserved     " << r.reservedInfo << "\n";
+}
+
+void printPropertyList(const host::PluginModule& module) {
+    const pipl::Decoded list = module.propertyList();
+    std::cout << "  property list (" << module.propertyListBytes().size() << " bytes, format " << list.formatVersion
+              << ", " << list.properties.size() << " properties):\n";
+    for (const std::string& line : pipl::describe(list, module.propertyListByteOrder())) {
+        std::cout << "    " << line << "\n";
+    }
+}
+
+}  // namespace
+
+int infoCommand(const std::vector<std::string>& args) {
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--plugin" && i + 1 < args.size()) {
+            paths.push_back(args[++i]);
+        } else {
+            std::cerr << "quorvalline info: unexpected argument '" << args[i] << "'\n";
+            return 2;
+        }
+    }
+    if (paths.empty()) paths = {host::defaultWindowsModulePath(), host::defaultMacModulePath()};
+
+    host::HostApplication app;
+    for (const std::string& path : paths) {
+        const host::PluginModule module(path);
+        std::cout << module.path() << " (" << formName(module.form()) << ")\n";
+        printRegistration(host::registerPlugin(module, app.basicSuite()));
+        printPropertyList(module);
+    }
+    return 0;
+}
+
+}  // namespace cli
