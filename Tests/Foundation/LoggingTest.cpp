@@ -1,0 +1,219 @@
+// The log in one form of the effect (this file is compiled once per form): where it lies, what each line looks
+// like on the debug output and in the file, and how it copes with failures and threads.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+
+#include "LogsController.h"
+#include "TestSupport.h"
+#if QV_TARGET_WINDOWS
+#include "Win32StandIn.h"
+#endif
+
+struct Reporter {
+    void report() { QV_LOG_ERROR("member report " << 7); }
+};
+void reportFromFunction() { QV_LOG_ERROR("free report"); }
+
+namespace {
+namespace fs = std::filesystem;
+
+// The debug output of this form: standard output on macOS, the debugger output on Windows.
+class DebugOutput {
+public:
+#if QV_TARGET_WINDOWS
+    std::string text() { return capture.joined(); }
+
+private:
+    qvtest::DebugOutputCapture capture;
+#else
+    std::string text() { return capture.text(); }
+
+private:
+    qvtest::StreamCapture capture{1};
+#endif
+};
+
+class Logging : public ::testing::Test {
+protected:
+    void SetUp() override {
+#if QV_TARGET_WINDOWS
+        env.emplace("TMPDIR", root.str());
+        folder = root.path() / "Vantorell";
+#else
+        env.emplace("HOME", root.str());
+        folder = root.path() / "Desktop" / "Vantorell";
+#endif
+        logFile = folder / "com.vtl.quorvalline.log";
+    }
+
+    std::vector<std::string> logLines() {
+        std::vector<std::string> lines;
+        for (const std::string& line : qvtest::readLines(logFile)) lines.push_back(qvtest::withoutTimeStamp(line));
+        return lines;
+    }
+
+    qvtest::TempDir root;
+    std::optional<qvtest::ScopedEnv> env;
+    fs::path folder;
+    fs::path logFile;
+};
+
+
+TEST_F(Logging, MissingFolderIsCreatedAndItsLineStartsTheLog) {
+    ASSERT_EQ(LoggerInit("com.vtl.quorvalline", "Vantorell"), "");
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(std::string(Logger::getInstance().getData()->logFile), logFile.string());
+    EXPECT_EQ(std::string(Logger::getInstance().getData()->logDir), folder.string() + "/");
+    EXPECT_EQ(logLines(), std::vector<std::string>{"KWT :: Folder \"" + folder.string() + "/\" doesn't exist. Creating..."});
+
+    // Next set-up: the folder exists, the old log is deleted, no folder line.
+    QV_LOG("old line");
+    ASSERT_EQ(LoggerInit("com.vtl.quorvalline", "Vantorell"), "");
+    EXPECT_FALSE(fs::exists(logFile));
+    QV_LOG("new line");
+    EXPECT_EQ(logLines(), std::vector<std::string>{"KWT :: new line"});
+}
+
+TEST_F(Logging, LinesReachDebugOutputAndFileWithTheirNewlineRules) {
+    ASSERT_EQ(LoggerInit("com.vtl.quorvalline", "Vantorell"), "");
+    std::filesystem::remove(logFile);
+    std::string debug;
+    {
+        DebugOutput output;
+        spdlog_log(std::string("abc"));
+        spdlog_log(std::string("one newline\n"));
+        spdlog_log(std::string("two newlines\n\n"));
+        spdlog_log(std::string(""));
+        std::ostringstream failure;
+        failure << "Log failed: broken";
+        output_debug(failure);
+        debug = output.text();
+    }
+    EXPECT_EQ(debug, "KWT :: abc\nKWT :: one newline\nKWT :: two newlines\n\nLog failed: broken\n");
+    const std::vector<std::string> raw = qvtest::readLines(logFile);
+    ASSERT_EQ(raw.size(), 5u);
+    EXPECT_EQ(qvtest::withoutTimeStamp(raw[0]), "KWT :: abc");
+    EXPECT_EQ(qvtest::withoutTimeStamp(raw[1]), "KWT :: one newline");
+    EXPECT_EQ(qvtest::withoutTimeStamp(raw[2]), "KWT :: two newlines");
+    EXPECT_EQ(raw[3], "");                                // the second newline of the message
+    EXPECT_EQ(qvtest::withoutTimeStamp(raw[4] + ""), "");  // an empty message: stamp and blank only
+    EXPECT_EQ(raw[4].size(), 20u);
+}
+
+TEST_F(Logging, ErrorLinesNameFileLineAndFunction) {
+    ASSERT_EQ(LoggerInit("com.vtl.quorvalline", "Vantorell"), "");
+    std::filesystem::remove(logFile);
+    reportFromFunction();
+    Reporter().report();
+    const std::vector<std::string> lines = logLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(KWT :: ERROR \[LoggingTest\.cpp:\d+:reportFromFunction\] :: free report)")))
+        << lines[0];
+#if QV_TARGET_WINDOWS
+    const std::string member = "Reporter::report";
+#else
+    const std::string member = "report";
+#endif
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(KWT :: ERROR \[LoggingTest\.cpp:\d+:)" + member + R"(\] :: member report 7)")))
+        << lines[1];
+}
+
+TEST_F(Logging, LinesBeforeSetUpReachOnlyTheDebugOutput) {
+    Logger::getInstance().getData()->logFile[0] = '\0';
+    DebugOutput output;
+    qvtest::StreamCapture errors(2);
+    QV_LOG("early");
+    EXPECT_EQ(errors.text(), "Failed to open log file.\n");
+    EXPECT_EQ(output.text(), "KWT :: early\n");
+}
+
+TEST_F(Logging, SetUpFailureIsReturnedAndLogged) {
+#if QV_TARGET_WINDOWS
+    qvWin32FailGetTempPath(1);
+    const std::string expected = "Failed to get temp path on Windows.";
+#else
+    qvtest::ScopedEnv noHome("HOME", std::nullopt);
+    const std::string expected = "Failed to get HOME environment variable.";
+#endif
+    Logger::getInstance().getData()->logFile[0] = '\0';
+    DebugOutput output;
+    qvtest::StreamCapture errors(2);
+    EXPECT_EQ(LoggerInit("com.vtl.quorvalline", "Vantorell"), expected);
+    QV_LOG("later");
+#if QV_TARGET_WINDOWS
+    qvWin32FailGetTempPath(0);
+#endif
+    EXPECT_EQ(errors.text(), "Failed to open log file.\nFailed to open log file.\n");
+    const std::string debug = output.text();
+    EXPECT_TRUE(std::regex_search(debug, std::regex(R"(^KWT :: ERROR \[LogsController\.h:\d+:)")));
+    EXPECT_NE(debug.find(":: " + expected + "\n"), std::string::npos) << debug;
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST_F(Logging, LongPathsAreStoredCutButUsedWhole) {
+#if QV_TARGET_WINDOWS
+    // A temporary path that does not fit the 260-character buffer counts as no temporary path.
+    const fs::path tooDeep = root.path() / std::string(100, 'a') / std::string(100, 'b') / std::string(100, 'c');
+    fs::create_directories(tooDeep);
+    {
+        qvtest::ScopedEnv tooDeepEnv("TMPDIR", tooDeep.string());
+        EXPECT_EQ(LoggerInit("com.vtl.quorvalline", "Vantorell"), "Failed to get temp path on Windows.");
+    }
+    const fs::path deep = root.path() / std::string(100, 'a') / std::string(100, 'b') / std::string(30, 'c');
+    fs::create_directories(deep);
+    qvtest::ScopedEnv deepEnv("TMPDIR", deep.string());
+    const fs::path deepFolder = deep / "Vantorell";
+#else
+    const fs::path deep = root.path() / std::string(100, 'a') / std::string(100, 'b') / std::string(100, 'c');
+    fs::create_directories(deep);
+    qvtest::ScopedEnv deepEnv("HOME", deep.string());
+    const fs::path deepFolder = deep / "Desktop" / "Vantorell";
+#endif
+    ASSERT_EQ(LoggerInit("com.vtl.quorvalline", "Vantorell"), "");
+    const std::string stored = Logger::getInstance().getData()->logFile;
+    const std::string full = (deepFolder / "com.vtl.quorvalline.log").string();
+    ASSERT_GT(full.size(), 259u);
+    EXPECT_EQ(stored, full.substr(0, 259));
+    EXPECT_TRUE(fs::is_directory(deepFolder));
+}
+
+TEST_F(Logging, ConcurrentLinesArriveWhole) {
+    ASSERT_EQ(LoggerInit("com.vtl.quorvalline", "Vantorell"), "");
+    std::filesystem::remove(logFile);
+    DebugOutput output;
+    const std::string payload(3000, 'x');
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([t, &payload] {
+            for (int i = 0; i < 100; ++i) QV_LOG("thread " << t << " line " << i << " " << payload);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    const std::vector<std::string> lines = logLines();
+    ASSERT_EQ(lines.size(), 800u);
+    const std::regex whole(R"(KWT :: thread \d line \d+ x{3000})");
+    for (const std::string& line : lines) ASSERT_TRUE(std::regex_match(line, whole));
+    const std::string debug = output.text();
+    size_t count = 0;
+    for (size_t at = 0; (at = debug.find("KWT :: thread", at)) != std::string::npos; ++at) ++count;
+    EXPECT_EQ(count, 800u);
+}
+
+TEST(FunctionNames, WindowsFormQualifiesNamesAsItsCompilerDoes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"int PrGPUFilterBase::GetParam(int, long int)", "PrGPUFilterBase::GetParam"},
+        {"PF_Err GlobalSetup(PF_InData*, PF_OutData*, PF_ParamDef**, PF_LayerDef*)", "GlobalSetup"},
+        {"static Logger& Logger::getInstance()", "Logger::getInstance"},
+        {"void Machine::GetDeviceInfo(Machine::SystemInfo*)", "Machine::GetDeviceInfo"},
+        {"ApplyPreset(PF_InData*, _AEGP_EffectRef*&, PF_ParamDef**, int)::<lambda(int, float)>",
+         "ApplyPreset::<lambda_1>::operator ()"},
+        {"PF_Err iterateParallel(int (*)(void*, int, int, T*, T*), void*, PF_LayerDef*) [with T = PF_Pixel]",
+         "iterateParallel"},
+        {"std::vector<int> Table::rows() const", "Table::rows"},
+    };
+    for (const auto& [pretty, expected] : cases) EXPECT_EQ(qvlog::qualifiedFunctionName(pretty), expected) << pretty;
+}
+
+}  // namespace

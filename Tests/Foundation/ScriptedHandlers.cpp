@@ -1,0 +1,39 @@
+#include "ScriptedHandlers.h"
+
+#include "Quorvalline.h"
+
+namespace scripted {
+
+std::function<PF_Err()> behaviour;
+std::vector<Call> calls;
+
+void reset() {
+    behaviour = [] { return PF_Err_NONE; };
+    calls.clear();
+}
+
+PF_Err record(const std::string& handler, void* first, void* second, bool gpuFlag = false) {
+    calls.push_back({handler, first, second, gpuFlag});
+    return behaviour();
+}
+
+}  // namespace scripted
+
+using scripted::record;
+
+PF_Err About(PF_InData*, PF_OutData*, PF_ParamDef* p[], PF_LayerDef* o) { return record("About", p, o); }
+PF_Err GlobalSetup(PF_InData*, PF_OutData*, PF_ParamDef* p[], PF_LayerDef* o) { return record("GlobalSetup", p, o); }
+PF_Err GlobalSetdown(PF_InData*, PF_OutData*, PF_ParamDef* p[], PF_LayerDef* o) { return record("GlobalSetdown", p, o); }
+PF_Err ParamsSetup(PF_InData*, PF_OutData*, PF_ParamDef* p[], PF_LayerDef* o) { return record("ParamsSetup", p, o); }
+PF_Err RenderCPU(PF_InData*, PF_OutData*, PF_LayerDef* in, PF_LayerDef* out) { return record("RenderCPU", in, out); }
+PF_Err UserChangedParam(PF_InData*, PF_OutData*, PF_ParamDef* p[], const PF_UserChangedParamExtra* e) {
+    return record("UserChangedParam", p, const_cast<PF_UserChangedParamExtra*>(e));
+}
+PF_Err UpdateParamsUI(PF_InData*, PF_OutData*, PF_ParamDef* p[], PF_LayerDef* o) { return record("UpdateParamsUI", p, o); }
+PF_Err HandleEvent(PF_InData*, PF_OutData*, PF_ParamDef* p[], PF_LayerDef*, PF_EventExtra* e) {
+    return record("HandleEvent", p, e);
+}
+PF_Err PreRender(PF_InData*, PF_OutData*, PF_PreRenderExtra* e) { return record("PreRender", e, nullptr); }
+PF_Err SmartRender(PF_InData*, PF_OutData*, PF_SmartRenderExtra* e, bool gpu) { return record("SmartRender", e, nullptr, gpu); }
+PF_Err GPUDeviceSetup(PF_InData*, PF_OutData*, PF_GPUDeviceSetupExtra* e) { return record("GPUDeviceSetup", e, nullptr); }
+PF_Err GPUDeviceSetdown(PF_InData*, PF_OutData*, PF_GPUDeviceSetdownExtra* e) { return record("GPUDeviceSetdown", e, nullptr); }

@@ -1,0 +1,109 @@
+#include "TestSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <stdexcept>
+#include <unistd.h>
+
+#include "Win32StandIn.h"
+
+namespace qvtest {
+namespace fs = std::filesystem;
+
+std::string windowsModulePath() { return QV_WINDOWS_MODULE; }
+std::string macModulePath() { return QV_MAC_MODULE; }
+
+TempDir::TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "qvtest-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
+    if (const char* old = std::getenv(name_.c_str())) previous_ = old;
+    if (value) {
+        setenv(name_.c_str(), value->c_str(), 1);
+    } else {
+        unsetenv(name_.c_str());
+    }
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (previous_) {
+        setenv(name_.c_str(), previous_->c_str(), 1);
+    } else {
+        unsetenv(name_.c_str());
+    }
+}
+
+StreamCapture::StreamCapture(int fd) : fd_(fd) {
+    std::fflush(nullptr);
+    file_ = fs::temp_directory_path() / ("qvtest-capture-" + std::to_string(getpid()) + "-" + std::to_string(fd));
+    const int target = ::open(file_.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+    saved_ = ::dup(fd_);
+    ::dup2(target, fd_);
+    ::close(target);
+}
+
+std::string StreamCapture::text() {
+    if (!text_) {
+        std::fflush(nullptr);
+        ::dup2(saved_, fd_);
+        ::close(saved_);
+        text_ = readText(file_);
+        std::error_code ignored;
+        fs::remove(file_, ignored);
+    }
+    return *text_;
+}
+
+StreamCapture::~StreamCapture() { text(); }
+
+DebugOutputCapture::DebugOutputCapture() { qvWin32SetDebugOutputListener(&DebugOutputCapture::receive, this); }
+DebugOutputCapture::~DebugOutputCapture() { qvWin32SetDebugOutputListener(nullptr, nullptr); }
+
+void DebugOutputCapture::receive(const char* text, void* context) {
+    auto* self = static_cast<DebugOutputCapture*>(context);
+    std::lock_guard<std::mutex> lock(self->mutex_);
+    self->texts_.emplace_back(text);
+}
+
+std::vector<std::string> DebugOutputCapture::texts() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return texts_;
+}
+
+std::string DebugOutputCapture::joined() const {
+    std::string all;
+    for (const std::string& text : texts()) all += text;
+    return all;
+}
+
+std::vector<std::string> readLines(const fs::path& file) {
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string readText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string withoutTimeStamp(const std::string& line) {
+    static const std::regex stamp(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} )");
+    if (!std::regex_search(line, stamp)) throw std::runtime_error("no time stamp: " + line);
+    return line.substr(20);
+}
+
+}  // namespace qvtest

@@ -1,0 +1,84 @@
+// Helpers shared by the test programs: temporary folders, environment changes, captured output, and the
+// built plug-in modules.
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qvtest {
+
+// The built forms of the plug-in.
+std::string windowsModulePath();
+std::string macModulePath();
+
+// A fresh folder, removed again with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Sets (or, with nullopt, unsets) an environment variable and restores it at scope end.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, std::optional<std::string> value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> previous_;
+};
+
+// Everything written to a standard stream (1 or 2) while the capture lives, at the file-descriptor level, so
+// output of loaded modules is included.
+class StreamCapture {
+public:
+    explicit StreamCapture(int fd);
+    ~StreamCapture();
+    StreamCapture(const StreamCapture&) = delete;
+    StreamCapture& operator=(const StreamCapture&) = delete;
+    // Stops capturing (once) and returns what was written.
+    std::string text();
+
+private:
+    int fd_;
+    int saved_ = -1;
+    std::filesystem::path file_;
+    std::optional<std::string> text_;
+};
+
+// What the Win32 stand-in's debugger output received while the capture lives.
+class DebugOutputCapture {
+public:
+    DebugOutputCapture();
+    ~DebugOutputCapture();
+    DebugOutputCapture(const DebugOutputCapture&) = delete;
+    DebugOutputCapture& operator=(const DebugOutputCapture&) = delete;
+    std::vector<std::string> texts() const;
+    std::string joined() const;
+
+private:
+    static void receive(const char* text, void* context);
+    mutable std::mutex mutex_;
+    std::vector<std::string> texts_;
+};
+
+std::vector<std::string> readLines(const std::filesystem::path& file);
+std::string readText(const std::filesystem::path& file);
+
+// A log file line without its "YYYY-MM-DD HH:MM:SS " time stamp; throws when the stamp is malformed.
+std::string withoutTimeStamp(const std::string& line);
+
+}  // namespace qvtest
