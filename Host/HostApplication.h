@@ -5,6 +5,7 @@
 
 #include "AE_Effect.h"
 #include "Faults.h"
+#include "GPU/GPUDevices.h"
 #include "HandleTable.h"
 #include "SuiteTable.h"
 
@@ -29,6 +30,7 @@ public:
     SuiteTable& suites() { return suites_; }
     Faults& faults() { return faults_; }
     HandleTable& handles() { return handles_; }
+    GPUDevices& gpu() { return gpu_; }
     SPBasicSuite* basicSuite() { return &basicSuite_; }
 
 private:
@@ -37,6 +39,7 @@ private:
     SuiteTable suites_;
     Faults faults_;
     HandleTable handles_;
+    GPUDevices gpu_;
     SPBasicSuite basicSuite_;
 };
 

@@ -8,6 +8,8 @@ file(MAKE_DIRECTORY ${QV_GENERATED_DIR})
 set(QV_EFFECT_SOURCES
   ${CMAKE_SOURCE_DIR}/Quorvalline.cpp
   ${CMAKE_SOURCE_DIR}/Quorvalline_PendingHandlers.cpp
+  ${CMAKE_SOURCE_DIR}/Quorvalline_AeGPU.cpp
+  ${CMAKE_SOURCE_DIR}/Quorvalline_PrGPU.cpp
 )
 
 # The property lists, generated from the effect's registration values.
@@ -49,6 +51,7 @@ qv_add_form(quorvalline_windows QV_TARGET_WINDOWS)
 set_target_properties(quorvalline_windows PROPERTIES
   OUTPUT_NAME Quorvalline SUFFIX ".aex" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 target_link_libraries(quorvalline_windows PRIVATE qv_win32)
+target_link_libraries(quorvalline_windows PRIVATE OpenCL::OpenCL)
 qv_add_resources(quorvalline_windows ${CMAKE_SOURCE_DIR}/Win/Quorvalline.rc
   INCLUDE_DIRS ${QV_GENERATED_DIR}/windows
   DEPENDS ${QV_WINDOWS_PIPL})
@@ -58,6 +61,7 @@ set(QV_BUNDLE_DIR ${CMAKE_BINARY_DIR}/Quorvalline.plugin/Contents)
 qv_add_form(quorvalline_macos QV_TARGET_MACOS)
 set_target_properties(quorvalline_macos PROPERTIES
   OUTPUT_NAME Quorvalline SUFFIX ".so" LIBRARY_OUTPUT_DIRECTORY ${QV_BUNDLE_DIR}/MacOS)
+target_link_libraries(quorvalline_macos PRIVATE qv_macos)
 configure_file(${CMAKE_SOURCE_DIR}/Mac/Info.plist.in ${QV_BUNDLE_DIR}/Info.plist @ONLY)
 file(WRITE ${QV_BUNDLE_DIR}/PkgInfo "eFKTFXTC")
 add_custom_command(OUTPUT ${QV_BUNDLE_DIR}/Resources/Quorvalline.rsrc

@@ -4,6 +4,7 @@ namespace host {
 
 void offerAllSuites(SuiteTable& table) {
     offerAnsiSuite(table);
+    offerGPUDeviceSuite(table);
 }
 
 }  // namespace host

@@ -9,6 +9,7 @@ namespace host {
 void offerAllSuites(SuiteTable& table);
 
 void offerAnsiSuite(SuiteTable& table);
+void offerGPUDeviceSuite(SuiteTable& table);
 
 // The ANSI text calls, shared by the utility callbacks of PF_InData and the ANSI suite. Every text they write
 // goes into one of the effect interface's message-sized buffers, so they write at most that much.

@@ -35,6 +35,24 @@ void printPropertyList(const host::PluginModule& module) {
     }
 }
 
+// Every framework the host knows, with its devices or the reason it offers none.
+void printGPUDevices(host::GPUDevices& gpu) {
+    std::cout << "GPU devices this host can offer:\n";
+    for (const auto& provider : gpu.providers()) {
+        std::cout << "  " << provider->name() << " (framework " << provider->framework() << "): ";
+        const std::string reason = provider->unavailableReason();
+        if (!reason.empty()) {
+            std::cout << "unavailable: " << reason << "\n";
+            continue;
+        }
+        const A_u_long count = provider->deviceCount();
+        std::cout << count << (count == 1 ? " device" : " devices") << "\n";
+        for (A_u_long device = 0; device < count; ++device) {
+            std::cout << "    device " << device << "  \"" << provider->deviceName(device) << "\"\n";
+        }
+    }
+}
+
 }  // namespace
 
 int infoCommand(const std::vector<std::string>& args) {
@@ -56,6 +74,7 @@ int infoCommand(const std::vector<std::string>& args) {
         printRegistration(host::registerPlugin(module, app.basicSuite()));
         printPropertyList(module);
     }
+    printGPUDevices(app.gpu());
     return 0;
 }
 

@@ -8,7 +8,8 @@ namespace {
 
 void printUsage(std::ostream& out) {
     out << "usage: quorvalline info [--plugin PATH]...\n"
-           "  info    load each form of the plug-in and show what it registers\n";
+           "  info    load each form of the plug-in and show what it registers, and the GPU devices this host\n"
+           "          can offer\n";
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ constexpr A_u_long PF_FourCC(const char (&code)[5]) {
 
 enum : A_long {
     PF_Err_NONE = 0,
+    A_Err_GENERIC = 1,
     PF_Err_OUT_OF_MEMORY = 4,
     A_Err_MISSING_SUITE = 13,
     PF_Err_INTERNAL_STRUCT_DAMAGED = 512,

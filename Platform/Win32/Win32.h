@@ -32,3 +32,36 @@ DWORD SizeofResource(HMODULE hModule, HRSRC hResInfo);
 HGLOBAL LoadResource(HMODULE hModule, HRSRC hResInfo);
 void* LockResource(HGLOBAL hResData);
 }
+
+typedef unsigned char BYTE;
+
+// The Windows version record in its single-byte form, and its extended form; dwOSVersionInfoSize tells the
+// call which one it is given.
+struct OSVERSIONINFOA {
+    DWORD dwOSVersionInfoSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformId;
+    char szCSDVersion[128];
+};
+struct OSVERSIONINFOEXA {
+    DWORD dwOSVersionInfoSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformId;
+    char szCSDVersion[128];
+    WORD wServicePackMajor;
+    WORD wServicePackMinor;
+    WORD wSuiteMask;
+    BYTE wProductType;
+    BYTE wReserved;
+};
+typedef OSVERSIONINFOA* LPOSVERSIONINFOA;
+constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
+
+extern "C" {
+// Fills the record with the version the system reports to this process; fails on an unknown record size.
+BOOL GetVersionExA(LPOSVERSIONINFOA lpVersionInformation);
+}

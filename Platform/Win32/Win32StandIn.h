@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Win32.h"
+#include "d3d9.h"
 
 extern "C" {
 typedef void (*QvDebugOutputListener)(const char* text, void* context);
@@ -16,4 +17,18 @@ void qvWin32FailLockResource(BOOL fail);
 
 // References GetModuleHandleExA has added to a module (a module is its base address).
 long qvWin32ModuleReferencesAdded(HMODULE module);
+
+// What GetVersionExA and Direct3D 9 report. By default they describe this machine: the running system's
+// release numbers as the Windows version, and one adapter whose description is the name of this machine's
+// OpenCL device (no adapter without one). This call goes back to that, with no faults.
+void qvWin32DescribeThisMachine(void);
+void qvWin32SetVersion(DWORD major, DWORD minor, DWORD build);
+void qvWin32FailGetVersion(BOOL fail);
+// The default adapter's identifier texts.
+void qvWin32SetAdapter(LPCSTR driver, LPCSTR description, LPCSTR deviceName);
+// Direct3DCreate9 returns null; GetAdapterIdentifier answers `result` (D3D_OK lets it succeed again).
+void qvWin32FailDirect3DCreate9(BOOL fail);
+void qvWin32FailGetAdapterIdentifier(HRESULT result);
+// Direct3D objects created and not yet released.
+long qvWin32Direct3DObjectsAlive(void);
 }

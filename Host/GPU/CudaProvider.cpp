@@ -1,0 +1,128 @@
+// CUDA through the CUDA runtime: its devices, a stream per device and device memory. On a machine without a
+// CUDA driver every runtime call fails, and the runtime's error text is the reason the framework is unavailable.
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "FrameworkProvider.h"
+
+#if QV_HOST_CUDA
+#include <cuda_runtime_api.h>
+#endif
+
+namespace host {
+namespace {
+
+#if QV_HOST_CUDA
+
+PF_Err hostError(cudaError_t status) {
+    if (status == cudaSuccess) return PF_Err_NONE;
+    return status == cudaErrorMemoryAllocation ? PF_Err_OUT_OF_MEMORY : A_Err_GENERIC;
+}
+
+class CudaProvider final : public FrameworkProvider {
+public:
+    ~CudaProvider() override {
+        for (size_t device = 0; device < streams_.size(); ++device) {
+            if (!streams_[device]) continue;
+            cudaSetDevice(int(device));
+            cudaStreamDestroy(streams_[device]);
+        }
+    }
+
+    PF_GPU_Framework framework() const override { return PF_GPU_Framework_CUDA; }
+    const char* name() const override { return "CUDA"; }
+
+    std::string unavailableReason() override {
+        start();
+        return reason_;
+    }
+    A_u_long deviceCount() override {
+        start();
+        return A_u_long(streams_.size());
+    }
+    std::string deviceName(A_u_long device) override {
+        cudaDeviceProp properties{};
+        return cudaGetDeviceProperties(&properties, int(device)) == cudaSuccess ? properties.name : "";
+    }
+    // A CUDA device is its ordinal; the runtime keeps the device's primary context current, so none is given.
+    void describe(A_u_long device, PF_GPUDeviceInfo& info) override {
+        start();
+        info.devicePV = reinterpret_cast<void*>(uintptr_t(device));
+        info.command_queuePV = streams_[device];
+    }
+
+    PF_Err allocate(A_u_long device, size_t bytes, bool clear, void** memory) override {
+        cudaError_t status = cudaSetDevice(int(device));
+        void* pointer = nullptr;
+        if (status == cudaSuccess) status = cudaMalloc(&pointer, bytes);
+        if (status == cudaSuccess && clear) {
+            status = cudaMemset(pointer, 0, bytes);
+            if (status != cudaSuccess) cudaFree(pointer);
+        }
+        if (status == cudaSuccess) *memory = pointer;
+        return hostError(status);
+    }
+    void release(void* memory) override { cudaFree(memory); }
+    PF_Err write(A_u_long device, void* memory, const void* source, size_t bytes) override {
+        cudaError_t status = cudaSetDevice(int(device));
+        if (status == cudaSuccess) status = cudaMemcpy(memory, source, bytes, cudaMemcpyHostToDevice);
+        return hostError(status);
+    }
+    PF_Err read(A_u_long device, void* memory, void* destination, size_t bytes) override {
+        cudaError_t status = cudaSetDevice(int(device));
+        if (status == cudaSuccess) status = cudaMemcpy(destination, memory, bytes, cudaMemcpyDeviceToHost);
+        return hostError(status);
+    }
+
+private:
+    void start() {
+        std::call_once(started_, [this] { open(); });
+    }
+    void open() {
+        int count = 0;
+        cudaError_t status = cudaGetDeviceCount(&count);
+        std::vector<cudaStream_t> streams(size_t(status == cudaSuccess ? count : 0), nullptr);
+        for (size_t device = 0; device < streams.size() && status == cudaSuccess; ++device) {
+            status = cudaSetDevice(int(device));
+            if (status == cudaSuccess) status = cudaStreamCreate(&streams[device]);
+        }
+        if (status != cudaSuccess) {
+            reason_ = cudaGetErrorString(status);
+            for (cudaStream_t stream : streams) {
+                if (stream) cudaStreamDestroy(stream);
+            }
+            return;
+        }
+        streams_ = std::move(streams);
+    }
+
+    std::once_flag started_;
+    std::string reason_;
+    std::vector<cudaStream_t> streams_;  // one per device, while the framework is usable
+};
+
+#else
+
+// A host built without the CUDA runtime offers no CUDA devices.
+class CudaProvider final : public FrameworkProvider {
+public:
+    PF_GPU_Framework framework() const override { return PF_GPU_Framework_CUDA; }
+    const char* name() const override { return "CUDA"; }
+    std::string unavailableReason() override { return "this host was built without the CUDA runtime"; }
+    A_u_long deviceCount() override { return 0; }
+    std::string deviceName(A_u_long) override { return ""; }
+    void describe(A_u_long, PF_GPUDeviceInfo&) override {}
+    PF_Err allocate(A_u_long, size_t, bool, void**) override { return A_Err_GENERIC; }
+    void release(void*) override {}
+    PF_Err write(A_u_long, void*, const void*, size_t) override { return A_Err_GENERIC; }
+    PF_Err read(A_u_long, void*, void*, size_t) override { return A_Err_GENERIC; }
+};
+
+#endif
+
+}  // namespace
+
+std::unique_ptr<FrameworkProvider> makeCudaProvider() { return std::make_unique<CudaProvider>(); }
+
+}  // namespace host

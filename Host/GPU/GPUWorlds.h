@@ -1,0 +1,51 @@
+// The host's GPU worlds: frames of 32-bit float pixels (blue, green, red, alpha) in device memory, each on one
+// device of one framework. The host owns them; every world lives until it is disposed of, or until the host ends.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <span>
+
+#include "FrameworkProvider.h"
+
+namespace host {
+
+class GPUWorlds {
+public:
+    GPUWorlds() = default;
+    ~GPUWorlds();
+    GPUWorlds(const GPUWorlds&) = delete;
+    GPUWorlds& operator=(const GPUWorlds&) = delete;
+
+    // A world of `width` x `height` pixels of format "@CDA" on a device of `provider`, cleared on request.
+    PF_Err create(FrameworkProvider& provider, A_u_long device, A_long width, A_long height,
+                  PF_RationalScale pixelAspectRatio, PF_PixelFormat format, bool clear, PF_EffectWorld** world);
+    PF_Err dispose(PF_EffectWorld* world);
+    PF_Err data(const PF_EffectWorld* world, void** memory) const;
+    PF_Err size(const PF_EffectWorld* world, size_t* bytes) const;
+    PF_Err deviceIndex(const PF_EffectWorld* world, A_u_long* device) const;
+
+    // The host's own pixel traffic: rows packed one after another, four floats per pixel.
+    PF_Err upload(const PF_EffectWorld* world, std::span<const float> pixels);
+    PF_Err download(const PF_EffectWorld* world, std::span<float> pixels);
+
+    size_t alive() const;
+
+private:
+    struct Entry {
+        PF_EffectWorld world;
+        FrameworkProvider* provider;
+        A_u_long device;
+        void* memory;
+        size_t bytes;
+    };
+    // The entry of a world this table holds, or null.
+    const Entry* find(const PF_EffectWorld* world) const;
+
+    mutable std::mutex mutex_;
+    std::map<const PF_EffectWorld*, std::unique_ptr<Entry>> entries_;
+};
+
+}  // namespace host
