@@ -36,6 +36,16 @@ TEST(InfoCommand, ShowsRegistrationAndPropertyListOfBothForms) {
     }
 }
 
+TEST(InfoCommand, ShowsTheGPUDevicesTheHostCanOffer) {
+    const Outcome r = run("info");
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* expected : {"GPU devices this host can offer:\n", "  OpenCL (framework 1): 1 device\n    device 0  \"",
+                                 "  CUDA (framework 3): unavailable: CUDA driver version is insufficient for CUDA "
+                                 "runtime version\n"}) {
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected;
+    }
+}
+
 TEST(InfoCommand, UnusableModuleGivesOneLineAndFailureStatus) {
     const Outcome r = run("info --plugin /nonexistent/Quorvalline.aex");
     EXPECT_EQ(r.status, 1);
