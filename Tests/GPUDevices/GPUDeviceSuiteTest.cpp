@@ -26,6 +26,13 @@ cl_uint queueReferences(void* queue) {
     return count;
 }
 
+// PoCL lets go of what a finished command holds (its queue, its buffers) a moment after the command has finished:
+// a count is read once it has come down to the expected value, or after a generous while.
+cl_uint settled(const std::function<cl_uint()>& count, cl_uint expected) {
+    for (int wait = 0; wait < 500 && count() != expected; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return count();
+}
+
 class GPUDeviceSuite : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -133,7 +140,7 @@ TEST_F(GPUDeviceSuite, WorldsAreClearedUploadedReadBackAndDisposed) {
 
     EXPECT_EQ(suite->DisposeGPUWorld(effect, world), PF_Err_NONE);
     EXPECT_EQ(app->gpu().worlds().alive(), 0u);
-    EXPECT_EQ(contextReferences(info.contextPV), referencesBefore);
+    EXPECT_EQ(settled([&] { return contextReferences(info.contextPV); }, referencesBefore), referencesBefore);
     EXPECT_EQ(suite->DisposeGPUWorld(effect, world), PF_Err_BAD_CALLBACK_PARAM);
 }
 
@@ -162,9 +169,9 @@ TEST_F(GPUDeviceSuite, TheHostReleasesItsOpenCLObjectsAndLeftoverWorldsWhenItEnd
     TearDown();
     suite = nullptr;
     app.reset();
-    EXPECT_EQ(queueReferences(info.command_queuePV), 1u);
+    EXPECT_EQ(settled([&] { return queueReferences(info.command_queuePV); }, 1), 1u);
     clReleaseCommandQueue(static_cast<cl_command_queue>(info.command_queuePV));
-    EXPECT_EQ(contextReferences(info.contextPV), 1u);
+    EXPECT_EQ(settled([&] { return contextReferences(info.contextPV); }, 1), 1u);
     clReleaseContext(static_cast<cl_context>(info.contextPV));
 }
 
@@ -253,7 +260,7 @@ TEST_F(GPUDeviceSuite, ThreadsShareTheDeviceAndTheWorldTable) {
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(mismatches, 0);
     EXPECT_EQ(app->gpu().worlds().alive(), 0u);
-    EXPECT_EQ(contextReferences(info.contextPV), referencesBefore);
+    EXPECT_EQ(settled([&] { return contextReferences(info.contextPV); }, referencesBefore), referencesBefore);
 }
 
 }  // namespace
