@@ -1,9 +1,10 @@
-// The host application of this process: its mode (After Effects or Premiere Pro), its suites, its memory and the
-// faults a test asks it to play. Suite functions and callbacks, which the effect calls without any context,
+// The host application of this process: its mode (After Effects or Premiere Pro), its suites, its memory, its
+// AEGP layer and the faults a test asks it to play. Suite functions and callbacks, which the effect calls without any context,
 // reach it through current(); one exists at a time.
 #pragma once
 
 #include "AE_Effect.h"
+#include "AegpTable.h"
 #include "Faults.h"
 #include "HandleTable.h"
 #include "SuiteTable.h"
@@ -29,6 +30,7 @@ public:
     SuiteTable& suites() { return suites_; }
     Faults& faults() { return faults_; }
     HandleTable& handles() { return handles_; }
+    AegpTable& aegp() { return aegp_; }
     SPBasicSuite* basicSuite() { return &basicSuite_; }
 
 private:
@@ -37,6 +39,7 @@ private:
     SuiteTable suites_;
     Faults faults_;
     HandleTable handles_;
+    AegpTable aegp_;
     SPBasicSuite basicSuite_;
 };
 

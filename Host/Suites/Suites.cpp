@@ -4,6 +4,12 @@ namespace host {
 
 void offerAllSuites(SuiteTable& table) {
     offerAnsiSuite(table);
+    offerHandleSuite(table);
+    offerUtilitySuite(table);
+    offerPFInterfaceSuite(table);
+    offerEffectSuite(table);
+    offerPixelFormatSuite(table);
+    offerParamUtilsSuite(table);
 }
 
 }  // namespace host

@@ -16,4 +16,10 @@ void qvWin32FailLockResource(BOOL fail);
 
 // References GetModuleHandleExA has added to a module (a module is its base address).
 long qvWin32ModuleReferencesAdded(HMODULE module);
+
+// A module's resource of a numeric type and name changed as a resource editor changes a library file: replaced by
+// other bytes (which stay the caller's and must outlive their use), or removed. Restore undoes every change.
+void qvWin32ReplaceResource(HMODULE module, WORD type, WORD name, const void* data, DWORD size);
+void qvWin32RemoveResource(HMODULE module, WORD type, WORD name);
+void qvWin32RestoreResources(void);
 }
