@@ -32,7 +32,7 @@ PF_Err EffectInstance::send(PF_Cmd cmd, void* extra, PF_LayerDef* output) {
     const PF_Err err = module_.effectMain()(cmd, &in_, &out_, params_.forCommand(), output, extra);
     in_.global_data = cmd == PF_Cmd_GLOBAL_SETDOWN ? nullptr : out_.global_data;
     // Values the effect changed in the copies it was given, whatever the command answered.
-    if (cmd == PF_Cmd_USER_CHANGED_PARAM) params_.takeChangedValues();
+    if (cmd == PF_Cmd_USER_CHANGED_PARAM) changedByEffect_ = params_.takeChangedValues();
     return err;
 }
 

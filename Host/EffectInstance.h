@@ -45,6 +45,8 @@ public:
 
     // The host's parameter array; entry 0 is the effect's input layer.
     ParamArray& params() { return params_; }
+    // The indices whose values the host took after the last USER_CHANGED_PARAM.
+    const std::vector<PF_ParamIndex>& lastChangedByEffect() const { return changedByEffect_; }
     std::vector<PrPixelFormat>& supportedPixelFormats() { return pixelFormats_; }
     const std::optional<PF_CustomUIInfo>& customUI() const { return customUI_; }
     void setCustomUI(const PF_CustomUIInfo& info) { customUI_ = info; }
@@ -58,6 +60,7 @@ private:
     PF_OutFlags globalOutFlags_ = 0;
     PF_OutFlags2 globalOutFlags2_ = 0;
     ParamArray params_;
+    std::vector<PF_ParamIndex> changedByEffect_;
     std::vector<PrPixelFormat> pixelFormats_;
     std::optional<PF_CustomUIInfo> customUI_;
 };
