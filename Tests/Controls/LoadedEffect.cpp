@@ -1,6 +1,8 @@
 #include "LoadedEffect.h"
 
+#define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
 #include <fstream>
@@ -78,6 +80,16 @@ std::vector<unsigned char> pngFile(int width, int height, int channels, const st
     unsigned char* file = stbi_write_png_to_mem(pixels.data(), width * channels, width, height, channels, &length);
     std::vector<unsigned char> bytes(file, file + length);
     STBIW_FREE(file);
+    return bytes;
+}
+
+std::vector<unsigned char> pngPixels(const std::vector<unsigned char>& file, int channels) {
+    int width = 0, height = 0, inFile = 0;
+    unsigned char* pixels =
+        stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &width, &height, &inFile, channels);
+    if (!pixels) return {};
+    std::vector<unsigned char> bytes(pixels, pixels + size_t(width) * size_t(height) * size_t(channels));
+    stbi_image_free(pixels);
     return bytes;
 }
 

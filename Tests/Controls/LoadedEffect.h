@@ -53,8 +53,9 @@ public:
 std::regex errorLine(const std::string& file, const std::string& function, const std::string& text);
 bool containsErrorLine(const std::vector<std::string>& lines, const std::regex& line);
 
-// A PNG file of the given pixels, 1 to 4 channels per pixel.
+// A PNG file of the given pixels, 1 to 4 channels per pixel, and a PNG file's pixels with `channels` per pixel.
 std::vector<unsigned char> pngFile(int width, int height, int channels, const std::vector<unsigned char>& pixels);
+std::vector<unsigned char> pngPixels(const std::vector<unsigned char>& file, int channels);
 
 // A copy of the built macOS bundle in `folder`, whose about_image.png holds `picture` (none when empty).
 std::string copyMacBundle(const std::filesystem::path& folder, const std::vector<unsigned char>& picture);
