@@ -152,13 +152,13 @@ PF_Fixed param::angleToFixed(float degrees) {
     return static_cast<PF_Fixed>(static_cast<double>(degrees) * 65536.0);
 }
 
-PF_Err param::registerParameters(PF_InData* in_data, PF_OutData* out_data, const std::vector<UserParam>& table,
-                                 const DrawbotCachedImage* aboutImage) {
+PF_Err ParamsSetup(PF_InData* in_data, PF_OutData* out_data, const std::vector<param::UserParam>& table,
+                   const DrawbotCachedImage* aboutImage) {
     PF_Err err = PF_Err_NONE;
     PF_ParamDef def;
     char popupItems[256];
-    for (const UserParam& row : table) {
-        if (row.kind == InputLayer) continue;  // the host's parameter 0
+    for (const param::UserParam& row : table) {
+        if (row.kind == param::InputLayer) continue;  // the host's parameter 0
         std::memset(&def, 0, sizeof(def));
         if (row.displayFlags) def.ui_flags = *row.displayFlags;
         if (row.paramFlags) def.flags = *row.paramFlags;
@@ -188,7 +188,7 @@ PF_Err ParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*[], PF_
     customUI.events = PF_CustomEFlag_COMP | PF_CustomEFlag_LAYER | PF_CustomEFlag_EFFECT;
     const PF_Err uiErr = in_data->inter.register_ui(in_data->effect_ref, &customUI);
 
-    const PF_Err err = param::registerParameters(in_data, out_data, parameters, aboutImage);
+    const PF_Err err = ParamsSetup(in_data, out_data, parameters, aboutImage);
     return err ? err : uiErr;
 }
 

@@ -64,13 +64,6 @@ int32_t countPopup(const std::string& items);
 // An angle in degrees as the host's 16.16 fixed-point angle value, truncated toward zero.
 PF_Fixed angleToFixed(float degrees);
 
-// Adds one host parameter per row of `table` (the input-layer row is the host's own and is skipped) and sets
-// num_params to the table's size. The About control is sized from `aboutImage`, which may be null. Returns the
-// first add_param error at once, else 513 when a row's kind cannot be registered, else 0. A row whose members do
-// not fit its kind throws.
-PF_Err registerParameters(PF_InData* in_data, PF_OutData* out_data, const std::vector<UserParam>& table,
-                          const DrawbotCachedImage* aboutImage);
-
 // Panel updates of one control at a host index: a new name, or shown enabled or disabled.
 PF_Err setName(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], int index, const char* name);
 PF_Err setDisabled(PF_InData* in_data, PF_ParamDef* params[], int index, PF_Boolean disabled);
@@ -116,6 +109,13 @@ inline const std::vector<param::UserParam> parameters = {
     {.diskId = 17, .kind = param::Checkbox,     .name = "Output Alpha", .value = std::nullopt, .defaultValue = false},
 };
 // clang-format on
+
+// The walk of ParamsSetup over any table: adds one host parameter per row (the input-layer row is the host's own
+// and is skipped) and sets num_params to the table's size. The About control is sized from `aboutImage`, which may
+// be null. Returns the first add_param error at once, else 513 when a row's kind cannot be registered, else 0. A row
+// whose members do not fit its kind throws.
+PF_Err ParamsSetup(PF_InData* in_data, PF_OutData* out_data, const std::vector<param::UserParam>& table,
+                   const DrawbotCachedImage* aboutImage);
 
 // Writes the preset of a "Preset" popup item into the parameter array and turns the popup back to its first item;
 // items without a preset change nothing.
