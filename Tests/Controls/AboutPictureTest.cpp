@@ -147,9 +147,8 @@ TEST_P(UnloadablePicture, MissingOrUndecodablePictureIsNotFatal) {
     for (const bool missing : {true, false}) {
         SCOPED_TRACE(missing ? "missing" : "undecodable");
         qvtest::TempDir folder;
-        const auto fx =
-            loadWithPicture(GetParam().form, GetParam().mode, missing ? std::vector<unsigned char>{} : undecodable,
-                            folder.path());
+        const std::vector<unsigned char> picture = missing ? std::vector<unsigned char>{} : undecodable;
+        const auto fx = loadWithPicture(GetParam().form, GetParam().mode, picture, folder.path());
         ASSERT_EQ(fx->effect.globalSetup(), PF_Err_NONE);
         EXPECT_EQ(fx->effect.returnMessage(), "Cannot Load Image");
         EXPECT_TRUE(fx->effect.outData().out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE);

@@ -179,6 +179,7 @@ TEST_P(MissingSuites, EndTheCommandWithTheirCodes) {
         if (c.cmd != PF_Cmd_GLOBAL_SETUP) {
             ASSERT_EQ(effect.effect.globalSetup(), PF_Err_NONE);
         }
+        PF_Handle globalData = effect.effect.inData().global_data;
         effect.app.suites().withhold(c.suite, c.version);
         EXPECT_EQ(effect.effect.send(c.cmd), c.expected) << c.suite;
         EXPECT_EQ(effect.app.suites().outstanding(), 0) << c.suite;
@@ -195,10 +196,9 @@ TEST_P(MissingSuites, EndTheCommandWithTheirCodes) {
         }
         // Whatever set-up had allocated, set-down frees once the host offers its suites again.
         effect.app.suites().restore(c.suite, c.version);
-        if (c.cmd != PF_Cmd_GLOBAL_SETDOWN) {
-            EXPECT_EQ(effect.effect.globalSetdown(), PF_Err_NONE);
-            EXPECT_EQ(effect.app.handles().live(), 0u) << c.suite;
-        }
+        if (c.cmd == PF_Cmd_GLOBAL_SETDOWN) effect.effect.inData().global_data = globalData;
+        EXPECT_EQ(effect.effect.globalSetdown(), PF_Err_NONE);
+        EXPECT_EQ(effect.app.handles().live(), 0u) << c.suite;
     }
 }
 

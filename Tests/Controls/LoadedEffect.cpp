@@ -37,6 +37,14 @@ LoadedEffect::LoadedEffect(Form form, host::HostMode mode, const std::string& mo
       module(!modulePath.empty() ? modulePath : form == Form::Windows ? windowsModulePath() : macModulePath()),
       effect(app, module) {}
 
+LoadedEffect::~LoadedEffect() {
+    if (effect.inData().global_data) {
+        app.suites().restoreAll();
+        app.faults().clear();
+        effect.globalSetdown();
+    }
+}
+
 std::vector<std::string> LoadedEffect::log() const {
     const fs::path folder = form == Form::Windows ? home.path() / "Vantorell" : home.path() / "Desktop" / "Vantorell";
     std::vector<std::string> lines;

@@ -32,6 +32,10 @@ class LoadedEffect {
 public:
     // Loads the form's built module, or `modulePath` when one is given (a copied bundle, for example).
     LoadedEffect(Form form, host::HostMode mode, const std::string& modulePath = "");
+    // Sets the effect down, as a host does before it unloads the module, when the effect still has global data.
+    ~LoadedEffect();
+    LoadedEffect(const LoadedEffect&) = delete;
+    LoadedEffect& operator=(const LoadedEffect&) = delete;
 
     // Log lines without time stamps.
     std::vector<std::string> log() const;
