@@ -156,18 +156,23 @@ TEST_F(Registration, NamesReachTheHostAsAtMostThirtyOneCharacters) {
     EXPECT_EQ(out.num_params, 4);
 }
 
-TEST_F(Registration, LayerRowsAndAboutControlsAreSizedAndDefaulted) {
+TEST_F(Registration, LayerAngleAndAboutRowsTakeTheirDefaultsAndSizes) {
     const DrawbotCachedImage image{nullptr, 3, 123, 45, 0};
     ASSERT_EQ(registerTable({{.diskId = 7, .kind = param::LayerParam, .name = "Other", .defaultValue = int32_t(2)},
-                             {.diskId = 8, .kind = param::AboutControl, .name = "About", .displayFlags = 32}},
+                             {.diskId = 8, .kind = param::AboutControl, .name = "About", .displayFlags = 32},
+                             {.diskId = 9, .kind = param::Angle, .name = "Turn", .defaultValue = -0.5f}},
                             &image),
               PF_Err_NONE);
-    ASSERT_EQ(host.added.size(), 2u);
+    ASSERT_EQ(host.added.size(), 3u);
     EXPECT_EQ(host.added[0].param_type, PF_Param_LAYER);
     EXPECT_EQ(host.added[0].u.ld.dephault, 2);
     EXPECT_EQ(host.added[1].ui_flags, 130);  // replaces the row's own flags
     EXPECT_EQ(host.added[1].ui_width, 123);
     EXPECT_EQ(host.added[1].ui_height, 65);
+    EXPECT_EQ(host.added[2].u.ad.value, -32768);
+    EXPECT_EQ(host.added[2].u.ad.dephault, -32768);
+    EXPECT_EQ(host.added[2].u.ad.valid_min, 0);
+    EXPECT_EQ(host.added[2].u.ad.valid_max, 0);
 }
 
 TEST_F(Registration, PopupItemsAreWrittenIntoTheDefinition) {
