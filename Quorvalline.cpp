@@ -130,7 +130,7 @@ PF_Err GlobalSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*[], PF_
     GlobalData* globalData = new (memory) GlobalData();
 
     auto image = std::make_unique<DrawbotCachedImage>();
-    PF_Err err = LoadAboutImage(in_data, image.get());
+    const PF_Err err = LoadAboutImage(in_data, image.get());
     if (err) {
         QV_LOG_ERROR("Error loading about image");
         in_data->utils->ansi.strcpy(out_data->return_msg, "Cannot Load Image");
@@ -145,8 +145,8 @@ PF_Err GlobalSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*[], PF_
         pixelFormats->ClearSupportedPixelFormats(in_data->effect_ref);
         pixelFormats->AddSupportedPixelFormat(in_data->effect_ref, PrPixelFormat_ARGB_4444_32f);
     } else if (!err) {
-        // A failed registration only leaves the plug-in id as the host left it.
-        err = suites.UtilitySuite7()->AEGP_RegisterWithAEGP(nullptr, registration::kEffectName, &globalData->pluginId);
+        // A failed registration is not reported: the plug-in id stays as the host left it.
+        suites.UtilitySuite7()->AEGP_RegisterWithAEGP(nullptr, registration::kEffectName, &globalData->pluginId);
     }
     return PF_Err_NONE;
 }
