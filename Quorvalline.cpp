@@ -1,6 +1,12 @@
 // Registration, command dispatch, global set-up and set-down, pre-render and smart render routing.
 #include "Quorvalline.h"
 
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "Quorvalline_UI_Handler.h"
+
 #if QV_TARGET_WINDOWS
 // Asks hybrid-graphics drivers to run CUDA work on the discrete GPU.
 extern "C" {
@@ -79,4 +85,87 @@ extern "C" PF_Err EffectMain(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_dat
         err = PF_Err_INTERNAL_STRUCT_DAMAGED;
     }
     return err;
+}
+
+PF_Err About(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*[], PF_LayerDef*) {
+    if (in_data->appl_id == PF_APPL_ID_PREMIERE) return PF_Err_NONE;
+    AEGP_SuiteHandler suites(in_data->pica_basicP);
+    suites.ANSICallbacksSuite1()->sprintf(out_data->return_msg, "%s, v%d.%d\r%s\r", registration::kEffectName,
+                                          registration::kMajorVersion, registration::kMinorVersion,
+                                          registration::kDescription);
+    return PF_Err_NONE;
+}
+
+PF_Err GlobalSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*[], PF_LayerDef*) {
+    const bool premiere = in_data->appl_id == PF_APPL_ID_PREMIERE;
+    out_data->my_version = registration::kVersionWord;
+    out_data->out_flags |= registration::kOutFlags;
+    out_data->out_flags2 = registration::kOutFlags2;
+
+    const std::string logFailure = LoggerInit(registration::kBundleIdentifier, registration::kMakerFolder);
+    if (logFailure.empty()) {
+        QV_LOG("Welcome!");
+        QV_LOG(registration::kEffectName << ", v" << registration::kMajorVersion << "." << registration::kMinorVersion
+                                         << "." << registration::kBugVersion << " in " << (premiere ? "Premiere" : "AE")
+                                         << in_data->version.major << "." << in_data->version.minor);
+    } else {
+        in_data->utils->ansi.strcpy(out_data->return_msg, logFailure.c_str());
+    }
+
+    AEGP_SuiteHandler suites(in_data->pica_basicP);
+    PF_HandleSuite1* handles = suites.HandleSuite1();
+    PF_Handle globalHandle = handles->host_new_handle(sizeof(GlobalData));
+    if (!globalHandle) {
+        QV_LOG_ERROR("Global Data Handle memory allocation failed");
+        return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    }
+    out_data->global_data = globalHandle;
+    // This lock lasts until global set-down.
+    void* memory = handles->host_lock_handle(globalHandle);
+    if (!memory) {
+        QV_LOG_ERROR("Global Data memory allocation failed");
+        return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    }
+    std::memset(memory, 0, sizeof(GlobalData));
+    GlobalData* globalData = new (memory) GlobalData();
+
+    auto image = std::make_unique<DrawbotCachedImage>();
+    const PF_Err err = LoadAboutImage(in_data, image.get());
+    if (err) {
+        QV_LOG_ERROR("Error loading about image");
+        in_data->utils->ansi.strcpy(out_data->return_msg, "Cannot Load Image");
+        out_data->out_flags |= PF_OutFlag_DISPLAY_ERROR_MESSAGE;
+    } else {
+        globalData->aboutImage = image.release();
+    }
+
+    if (premiere) {
+        AEFX_SuiteScoper<PF_PixelFormatSuite1> pixelFormats(in_data, kPFPixelFormatSuite, kPFPixelFormatSuiteVersion1,
+                                                            out_data);
+        pixelFormats->ClearSupportedPixelFormats(in_data->effect_ref);
+        pixelFormats->AddSupportedPixelFormat(in_data->effect_ref, PrPixelFormat_ARGB_4444_32f);
+    } else if (!err) {
+        // A failed registration is not reported: the plug-in id stays as the host left it.
+        suites.UtilitySuite7()->AEGP_RegisterWithAEGP(nullptr, registration::kEffectName, &globalData->pluginId);
+    }
+    return PF_Err_NONE;
+}
+
+PF_Err GlobalSetdown(PF_InData* in_data, PF_OutData*, PF_ParamDef*[], PF_LayerDef*) {
+    AEGP_SuiteHandler suites(in_data->pica_basicP);
+    QV_LOG("Clean data");
+    if (!in_data->global_data) return PF_Err_NONE;
+
+    PF_HandleSuite1* handles = suites.HandleSuite1();
+    std::unique_ptr<DrawbotCachedImage> image;
+    if (auto* globalData = static_cast<GlobalData*>(handles->host_lock_handle(in_data->global_data))) {
+        image.reset(globalData->aboutImage);
+        globalData->aboutImage = nullptr;
+        // The loader released its lock on the pixels when it filled them.
+        if (image && image->pixels) handles->host_dispose_handle(image->pixels);
+        handles->host_unlock_handle(in_data->global_data);
+    }
+    handles->host_unlock_handle(in_data->global_data);  // the lock global set-up kept
+    handles->host_dispose_handle(in_data->global_data);
+    return PF_Err_NONE;
 }

@@ -8,6 +8,7 @@
 #include "AE_EffectDrawbot.h"
 #include "AE_EffectSuites.h"
 #include "LogsController.h"
+#include "Quorvalline_GlobalData.h"
 #include "Quorvalline_NameTables.h"
 #include "Quorvalline_Parameters.h"
 #include "Quorvalline_Registration.h"

@@ -10,7 +10,10 @@
 #include <variant>
 #include <vector>
 
+#include "AEGP_Suites.h"
 #include "AE_Effect.h"
+
+struct DrawbotCachedImage;
 
 namespace param {
 
@@ -54,6 +57,18 @@ inline int32_t getID(int32_t diskId, const std::vector<UserParam>& table) {
 
 inline constexpr const char* kPresetItems = "Choose Preset...|(-|Default|Gallium|Gradient Background|Super Chrome";
 
+// The number of items of a popup's item list: the pieces between "|", an empty piece between two bars included,
+// nothing after a final bar.
+int32_t countPopup(const std::string& items);
+
+// An angle in degrees as the host's 16.16 fixed-point angle value, truncated toward zero.
+PF_Fixed angleToFixed(float degrees);
+
+// Panel updates of one control at a host index: a new name, or shown enabled or disabled.
+PF_Err setName(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], int index, const char* name);
+PF_Err setDisabled(PF_InData* in_data, PF_ParamDef* params[], int index, PF_Boolean disabled);
+void setBitFlag(int mask, bool on, int* flags);
+
 }  // namespace param
 
 // clang-format off
@@ -94,3 +109,14 @@ inline const std::vector<param::UserParam> parameters = {
     {.diskId = 17, .kind = param::Checkbox,     .name = "Output Alpha", .value = std::nullopt, .defaultValue = false},
 };
 // clang-format on
+
+// The walk of ParamsSetup over any table: adds one host parameter per row (the input-layer row is the host's own
+// and is skipped) and sets num_params to the table's size. The About control is sized from `aboutImage`, which may
+// be null. Returns the first add_param error at once, else 513 when a row's kind cannot be registered, else 0. A row
+// whose members do not fit its kind throws.
+PF_Err ParamsSetup(PF_InData* in_data, PF_OutData* out_data, const std::vector<param::UserParam>& table,
+                   const DrawbotCachedImage* aboutImage);
+
+// Writes the preset of a "Preset" popup item into the parameter array and turns the popup back to its first item;
+// items without a preset change nothing.
+PF_Err ApplyPreset(PF_InData* in_data, AEGP_EffectRefH& effectRef, PF_ParamDef* params[], int item);

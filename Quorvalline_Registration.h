@@ -7,6 +7,7 @@
 namespace registration {
 
 inline constexpr const char* kEffectName = "Quorvalline";
+inline constexpr const char* kDescription = "Quorvalline";  // the About text's second line
 inline constexpr const char* kMatchName = "VNTRL_Quorvalline";
 inline constexpr const char* kCategory = "Vantorell";
 inline constexpr const char* kEntryPoint = "EffectMain";

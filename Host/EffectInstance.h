@@ -1,12 +1,14 @@
 // One instance of the effect as the host holds it: the records that travel with every command, the global data
-// the effect keeps between commands, and the host's parameter array.
+// the effect keeps between commands, the host's parameter array, and what the effect told the host about itself.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "AE_Effect.h"
 #include "HostApplication.h"
+#include "ParamArray.h"
 #include "PluginModule.h"
 
 namespace host {
@@ -17,8 +19,19 @@ public:
     EffectInstance(const EffectInstance&) = delete;
     EffectInstance& operator=(const EffectInstance&) = delete;
 
-    // Sends one command through the module's entry point, with fresh output records.
+    // Sends one command through the module's entry point, with fresh output records and fresh copies of the
+    // parameters. After USER_CHANGED_PARAM the host takes the values that the effect marked changed.
     PF_Err send(PF_Cmd cmd, void* extra = nullptr, PF_LayerDef* output = nullptr);
+
+    // The commands as the host sends them.
+    PF_Err globalSetup();  // also keeps the out flags the effect declares
+    PF_Err globalSetdown();
+    PF_Err about();
+    PF_Err paramsSetup();
+    PF_Err updateParamsUI();
+    // A user's change of a control: the host writes the value (in the units of ParamArray::setValue); for a
+    // supervised control it then tells the effect with USER_CHANGED_PARAM, whose result is returned.
+    PF_Err userChangesParam(PF_ParamIndex index, double value);
 
     static EffectInstance& fromRef(PF_ProgPtr effect_ref);
 
@@ -27,9 +40,16 @@ public:
     PF_InData& inData() { return in_; }
     const PF_OutData& outData() const { return out_; }
     std::string returnMessage() const { return out_.return_msg; }
+    PF_OutFlags globalOutFlags() const { return globalOutFlags_; }
+    PF_OutFlags2 globalOutFlags2() const { return globalOutFlags2_; }
 
     // The host's parameter array; entry 0 is the effect's input layer.
-    std::vector<PF_ParamDef>& params() { return params_; }
+    ParamArray& params() { return params_; }
+    // The indices whose values the host took after the last USER_CHANGED_PARAM.
+    const std::vector<PF_ParamIndex>& lastChangedByEffect() const { return changedByEffect_; }
+    std::vector<PrPixelFormat>& supportedPixelFormats() { return pixelFormats_; }
+    const std::optional<PF_CustomUIInfo>& customUI() const { return customUI_; }
+    void setCustomUI(const PF_CustomUIInfo& info) { customUI_ = info; }
 
 private:
     HostApplication& app_;
@@ -37,8 +57,12 @@ private:
     PF_InData in_{};
     PF_OutData out_{};
     PF_UtilCallbacks utils_{};
-    std::vector<PF_ParamDef> params_;
-    std::vector<PF_ParamDef*> paramPointers_;
+    PF_OutFlags globalOutFlags_ = 0;
+    PF_OutFlags2 globalOutFlags2_ = 0;
+    ParamArray params_;
+    std::vector<PF_ParamIndex> changedByEffect_;
+    std::vector<PrPixelFormat> pixelFormats_;
+    std::optional<PF_CustomUIInfo> customUI_;
 };
 
 }  // namespace host

@@ -1,9 +1,10 @@
-// The host application of this process: its mode (After Effects or Premiere Pro), its suites, its memory and the
-// faults a test asks it to play. Suite functions and callbacks, which the effect calls without any context,
+// The host application of this process: its mode (After Effects or Premiere Pro), its suites, its memory, its
+// AEGP layer and the faults a test asks it to play. Suite functions and callbacks, which the effect calls without any context,
 // reach it through current(); one exists at a time.
 #pragma once
 
 #include "AE_Effect.h"
+#include "AegpTable.h"
 #include "Faults.h"
 #include "GPU/GPUDevices.h"
 #include "HandleTable.h"
@@ -31,6 +32,7 @@ public:
     Faults& faults() { return faults_; }
     HandleTable& handles() { return handles_; }
     GPUDevices& gpu() { return gpu_; }
+    AegpTable& aegp() { return aegp_; }
     SPBasicSuite* basicSuite() { return &basicSuite_; }
 
 private:
@@ -40,6 +42,7 @@ private:
     Faults faults_;
     HandleTable handles_;
     GPUDevices gpu_;
+    AegpTable aegp_;
     SPBasicSuite basicSuite_;
 };
 

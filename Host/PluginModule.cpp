@@ -4,9 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
-
 #include "HostError.h"
+#include "NSBundle.h"
 #include "Win32.h"
 
 namespace host {
@@ -18,15 +17,6 @@ std::vector<uint8_t> readFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return {};
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The value of a string key in a bundle's Info.plist.
-std::string infoPlistString(const fs::path& plist, const std::string& key) {
-    std::ifstream in(plist);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const std::regex entry("<key>" + key + "</key>\\s*<string>([^<]*)</string>");
-    std::smatch match;
-    return std::regex_search(text, match, entry) ? match[1].str() : "";
 }
 
 std::string entryPointFrom(const pipl::Decoded& list, const char (&key)[5], bool counted) {
@@ -54,10 +44,10 @@ PluginModule::PluginModule(const std::string& path) : path_(path) {
     if (path.empty() || !fs::exists(path, ec)) fail("no such file or folder");
     form_ = fs::is_directory(path, ec) ? PluginForm::MacOS : PluginForm::Windows;
     if (form_ == PluginForm::MacOS) {
-        const fs::path contents = fs::path(path) / "Contents";
-        const std::string executable = infoPlistString(contents / "Info.plist", "CFBundleExecutable");
-        if (executable.empty()) fail("the bundle has no Contents/Info.plist naming its executable");
-        executable_ = (contents / "MacOS" / executable).string();
+        const NSBundle* bundle = NSBundle::bundleWithPath(path.c_str());
+        const NSString* executable = bundle ? bundle->executablePath() : nullptr;
+        if (!executable) fail("the bundle has no Contents/Info.plist naming its executable");
+        executable_ = executable->UTF8String();
         readBundlePropertyList();
     } else {
         executable_ = fs::absolute(path).string();

@@ -17,6 +17,11 @@ void SuiteTable::restore(const std::string& name, int32_t version) {
     withheld.erase({name, version});
 }
 
+void SuiteTable::restoreAll() {
+    std::lock_guard<std::mutex> lock(mutex);
+    withheld.clear();
+}
+
 SPErr SuiteTable::acquire(const char* name, int32_t version, const void** suite) {
     if (!name || !suite) return kSPSuiteNotFoundError;
     std::lock_guard<std::mutex> lock(mutex);

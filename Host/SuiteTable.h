@@ -17,6 +17,7 @@ public:
     void offer(const std::string& name, int32_t version, const void* suite);
     void withhold(const std::string& name, int32_t version);
     void restore(const std::string& name, int32_t version);
+    void restoreAll();
 
     SPErr acquire(const char* name, int32_t version, const void** suite);
     SPErr release(const char* name, int32_t version);

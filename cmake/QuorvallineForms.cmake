@@ -10,7 +10,11 @@ set(QV_EFFECT_SOURCES
   ${CMAKE_SOURCE_DIR}/Quorvalline_PendingHandlers.cpp
   ${CMAKE_SOURCE_DIR}/Quorvalline_AeGPU.cpp
   ${CMAKE_SOURCE_DIR}/Quorvalline_PrGPU.cpp
+  ${CMAKE_SOURCE_DIR}/Quorvalline_Parameters.cpp
+  ${CMAKE_SOURCE_DIR}/Quorvalline_UI_Handler.cpp
+  ${CMAKE_SOURCE_DIR}/Quorvalline_StbImage.cpp
 )
+set(QV_ABOUT_IMAGE ${CMAKE_SOURCE_DIR}/Mac/about_image.png)
 
 # The property lists, generated from the effect's registration values.
 add_executable(quorvalline_pipl ${CMAKE_SOURCE_DIR}/Quorvalline_PiPL.cpp)
@@ -54,7 +58,7 @@ target_link_libraries(quorvalline_windows PRIVATE qv_win32)
 target_link_libraries(quorvalline_windows PRIVATE OpenCL::OpenCL)
 qv_add_resources(quorvalline_windows ${CMAKE_SOURCE_DIR}/Win/Quorvalline.rc
   INCLUDE_DIRS ${QV_GENERATED_DIR}/windows
-  DEPENDS ${QV_WINDOWS_PIPL})
+  DEPENDS ${QV_WINDOWS_PIPL} ${QV_ABOUT_IMAGE})
 
 # macOS form: a bundle folder with its executable, its bundle information and its resources.
 set(QV_BUNDLE_DIR ${CMAKE_BINARY_DIR}/Quorvalline.plugin/Contents)
@@ -64,10 +68,12 @@ set_target_properties(quorvalline_macos PROPERTIES
 target_link_libraries(quorvalline_macos PRIVATE qv_macos)
 configure_file(${CMAKE_SOURCE_DIR}/Mac/Info.plist.in ${QV_BUNDLE_DIR}/Info.plist @ONLY)
 file(WRITE ${QV_BUNDLE_DIR}/PkgInfo "eFKTFXTC")
-add_custom_command(OUTPUT ${QV_BUNDLE_DIR}/Resources/Quorvalline.rsrc
+add_custom_command(OUTPUT ${QV_BUNDLE_DIR}/Resources/Quorvalline.rsrc ${QV_BUNDLE_DIR}/Resources/about_image.png
   COMMAND ${CMAKE_COMMAND} -E make_directory ${QV_BUNDLE_DIR}/Resources
   COMMAND ${CMAKE_COMMAND} -E copy ${QV_MACOS_PIPL} ${QV_BUNDLE_DIR}/Resources/Quorvalline.rsrc
-  DEPENDS ${QV_MACOS_PIPL}
+  COMMAND ${CMAKE_COMMAND} -E copy ${QV_ABOUT_IMAGE} ${QV_BUNDLE_DIR}/Resources/about_image.png
+  DEPENDS ${QV_MACOS_PIPL} ${QV_ABOUT_IMAGE}
   COMMENT "Placing the macOS bundle's resources")
-add_custom_target(quorvalline_macos_resources DEPENDS ${QV_BUNDLE_DIR}/Resources/Quorvalline.rsrc)
+add_custom_target(quorvalline_macos_resources
+  DEPENDS ${QV_BUNDLE_DIR}/Resources/Quorvalline.rsrc ${QV_BUNDLE_DIR}/Resources/about_image.png)
 add_dependencies(quorvalline_macos quorvalline_macos_resources)

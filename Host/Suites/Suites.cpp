@@ -5,6 +5,12 @@ namespace host {
 void offerAllSuites(SuiteTable& table) {
     offerAnsiSuite(table);
     offerGPUDeviceSuite(table);
+    offerHandleSuite(table);
+    offerUtilitySuite(table);
+    offerPFInterfaceSuite(table);
+    offerEffectSuite(table);
+    offerPixelFormatSuite(table);
+    offerParamUtilsSuite(table);
 }
 
 }  // namespace host

@@ -1,6 +1,7 @@
 // Every suite the host offers, each in its own file; offerAllSuites is the one place that lists them.
 #pragma once
 
+#include "AEGP_Suites.h"
 #include "AE_EffectSuites.h"
 #include "SuiteTable.h"
 
@@ -10,6 +11,12 @@ void offerAllSuites(SuiteTable& table);
 
 void offerAnsiSuite(SuiteTable& table);
 void offerGPUDeviceSuite(SuiteTable& table);
+void offerHandleSuite(SuiteTable& table);
+void offerUtilitySuite(SuiteTable& table);
+void offerPFInterfaceSuite(SuiteTable& table);
+void offerEffectSuite(SuiteTable& table);
+void offerPixelFormatSuite(SuiteTable& table);
+void offerParamUtilsSuite(SuiteTable& table);
 
 // The ANSI text calls, shared by the utility callbacks of PF_InData and the ANSI suite. Every text they write
 // goes into one of the effect interface's message-sized buffers, so they write at most that much.

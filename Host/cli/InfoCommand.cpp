@@ -1,8 +1,12 @@
+#include <cstdio>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
+#include <unistd.h>
 
 #include "Commands.h"
+#include "ControlListing.h"
+#include "EffectInstance.h"
 #include "HostApplication.h"
 #include "HostError.h"
 #include "PluginModule.h"
@@ -53,6 +57,46 @@ void printGPUDevices(host::GPUDevices& gpu) {
     }
 }
 
+// While it lives, what the plug-in writes to standard output (the macOS form's debug output) goes to standard
+// error, so that standard output holds the listing alone.
+class PluginOutputToStandardError {
+public:
+    PluginOutputToStandardError() : saved(::dup(1)) {
+        std::fflush(stdout);
+        ::dup2(2, 1);
+    }
+    ~PluginOutputToStandardError() {
+        std::fflush(stdout);
+        ::dup2(saved, 1);
+        ::close(saved);
+    }
+    PluginOutputToStandardError(const PluginOutputToStandardError&) = delete;
+    PluginOutputToStandardError& operator=(const PluginOutputToStandardError&) = delete;
+
+private:
+    int saved;
+};
+
+// Sets the effect up as a host does when it is applied, and lists the controls it registers.
+void printControls(host::HostApplication& app, const host::PluginModule& module) {
+    host::EffectInstance effect(app, module);
+    PF_Err setup, params, setdown;
+    {
+        PluginOutputToStandardError quiet;
+        setup = effect.globalSetup();
+        params = effect.paramsSetup();
+    }
+    const std::vector<std::string> lines = host::describeControls(effect.params());
+    std::cout << "  controls (global set-up " << setup << ", parameter set-up " << params << ", "
+              << effect.outData().num_params << " parameters, " << lines.size() << " shown):\n";
+    for (const std::string& line : lines) std::cout << "  " << line << "\n";
+    {
+        PluginOutputToStandardError quiet;
+        setdown = effect.globalSetdown();
+    }
+    if (setdown) std::cout << "  global set-down " << setdown << "\n";
+}
+
 }  // namespace
 
 int infoCommand(const std::vector<std::string>& args) {
@@ -73,6 +117,7 @@ int infoCommand(const std::vector<std::string>& args) {
         std::cout << module.path() << " (" << formName(module.form()) << ")\n";
         printRegistration(host::registerPlugin(module, app.basicSuite()));
         printPropertyList(module);
+        printControls(app, module);
     }
     printGPUDevices(app.gpu());
     return 0;

@@ -183,6 +183,8 @@ constexpr PF_PixelFormat PF_PixelFormat_ARGB64 = PF_FourCC("ae16");
 constexpr PF_PixelFormat PF_PixelFormat_ARGB128 = PF_FourCC("ae32");
 constexpr PF_PixelFormat PF_PixelFormat_GPU_BGRA128 = PF_FourCC("@CDA");
 constexpr PF_PixelFormat PF_PixelFormat_INVALID = PF_FourCC("badf");
+// A Premiere Pro pixel format: alpha, red, green, blue, 32-bit float channels.
+constexpr PrPixelFormat PrPixelFormat_ARGB_4444_32f = PF_FourCC("ARgb");
 
 struct PF_RationalScale {
     A_long num;

@@ -31,4 +31,9 @@ void qvWin32FailDirect3DCreate9(BOOL fail);
 void qvWin32FailGetAdapterIdentifier(HRESULT result);
 // Direct3D objects created and not yet released.
 long qvWin32Direct3DObjectsAlive(void);
+// A module's resource of a numeric type and name changed as a resource editor changes a library file: replaced by
+// other bytes (which stay the caller's and must outlive their use), or removed. Restore undoes every change.
+void qvWin32ReplaceResource(HMODULE module, WORD type, WORD name, const void* data, DWORD size);
+void qvWin32RemoveResource(HMODULE module, WORD type, WORD name);
+void qvWin32RestoreResources(void);
 }

@@ -16,6 +16,8 @@ struct Outcome {
 
 Outcome run(const std::string& arguments) {
     qvtest::TempDir dir;
+    // The plug-in's log goes into the temporary folder, whichever form writes it.
+    qvtest::ScopedEnv home("HOME", dir.str()), tmp("TMPDIR", dir.str());
     const std::string errFile = (dir.path() / "stderr").string();
     FILE* pipe = popen((std::string(QV_CLI) + " " + arguments + " 2>" + errFile).c_str(), "r");
     std::string out;
@@ -44,6 +46,39 @@ TEST(InfoCommand, ShowsTheGPUDevicesTheHostCanOffer) {
                                  "runtime version\n"}) {
         EXPECT_NE(r.out.find(expected), std::string::npos) << expected;
     }
+}
+
+TEST(InfoCommand, ListsTheRegisteredControlsInTheirGroupsForBothForms) {
+    const Outcome r = run("info");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string listing =
+        "  controls (global set-up 0, parameter set-up 0, 23 parameters, 19 shown):\n"
+        "    1    1  About                 custom control, 250 x 90\n"
+        "    2   18  Preset                popup of 6: Choose Preset... | (- | Default | Gallium | "
+        "Gradient Background | Super Chrome; default 1; supervised; no keyframes\n"
+        "    3    2  Iterations            float slider 1 to 20, default 8\n"
+        "    4   19  Seed                  float slider -1000 to 1000, default 0\n"
+        "    5   11  Time                  group\n"
+        "    6   10    Follow Comp Time    checkbox, default on\n"
+        "    7   12    Time Offset         angle, default 0.0 degrees\n"
+        "    9   21  Transform             group\n"
+        "   10   16    Uniform Displace    checkbox, default on; supervised; starts collapsed\n"
+        "   11    4    Displace            float slider 0.0 to 100.0, default 1.0\n"
+        "   12    3    (no name)           float slider 0.0 to 100.0, default 1.0; disabled\n"
+        "   13   20    Displace Angle      angle, default 0.0 degrees\n"
+        "   15    9  Hue                   angle, default 0.0 degrees\n"
+        "   16    5  Chromatic             float slider 0.00 to 100.00%, default 50.00%\n"
+        "   17   14  Blending              group\n"
+        "   18    6    Adding              float slider 0.00 to 100.00%, default 50.00%\n"
+        "   19    7    Power               float slider 0.00 to 1000.00, default 300.00\n"
+        "   20    8    Multiplier          float slider 0.00 to 1000.00, default 300.00\n"
+        "   22   17  Output Alpha          checkbox, default off\n";
+    const size_t first = r.out.find(listing);
+    ASSERT_NE(first, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(listing, first + 1), std::string::npos) << "the second form";
+    // What the plug-in writes as it runs goes to standard error.
+    EXPECT_EQ(r.out.find("KWT ::"), std::string::npos);
+    EXPECT_NE(r.err.find("KWT :: Welcome!"), std::string::npos);
 }
 
 TEST(InfoCommand, UnusableModuleGivesOneLineAndFailureStatus) {

@@ -56,10 +56,8 @@ TEST_F(Dispatch, EachCommandReachesItsHandlerWithItsArguments) {
         void* second;
         bool gpuFlag;
     };
+    // About, GlobalSetup and GlobalSetdown live beside the dispatch: see GlobalCommandsReachTheirOwnHandlers.
     const Case cases[] = {
-        {PF_Cmd_ABOUT, "About", params, &output, false},
-        {PF_Cmd_GLOBAL_SETUP, "GlobalSetup", params, &output, false},
-        {PF_Cmd_GLOBAL_SETDOWN, "GlobalSetdown", params, &output, false},
         {PF_Cmd_PARAMS_SETUP, "ParamsSetup", params, &output, false},
         {PF_Cmd_RENDER, "RenderCPU", &layer.u.ld, &output, false},
         {PF_Cmd_USER_CHANGED_PARAM, "UserChangedParam", params, &extra, false},
@@ -100,8 +98,8 @@ TEST_F(Dispatch, ExceptionsBecomeHostCodes) {
         std::string text;
     };
     const Case cases[] = {
-        {PF_Cmd_GLOBAL_SETUP, [] () -> PF_Err { throw A_Err(13); }, 13,
-         "Try Catch Exception code at event PF_Cmd_GLOBAL_SETUP is PF_Err?UNKNOWN (13)"},
+        {PF_Cmd_USER_CHANGED_PARAM, [] () -> PF_Err { throw A_Err(13); }, 13,
+         "Try Catch Exception code at event PF_Cmd_USER_CHANGED_PARAM is PF_Err?UNKNOWN (13)"},
         {PF_Cmd_PARAMS_SETUP, [] () -> PF_Err { throw A_Err(PF_Err_NONE); }, PF_Err_NONE,
          "Try Catch Exception code at event PF_Cmd_PARAMS_SETUP is PF_Err_NONE (0)"},
         {PF_Cmd_RENDER, [] () -> PF_Err { throw A_Err(PF_Err_BAD_CALLBACK_PARAM); }, PF_Err_BAD_CALLBACK_PARAM,
@@ -116,9 +114,26 @@ TEST_F(Dispatch, ExceptionsBecomeHostCodes) {
         EXPECT_NE(logged.find(":EffectMain] :: " + c.text + "\n"), std::string::npos) << logged;
         // A caught exception leaves the effect usable.
         scripted::behaviour = [] { return PF_Err_NONE; };
-        EXPECT_EQ(send(PF_Cmd_ABOUT), PF_Err_NONE);
+        EXPECT_EQ(send(PF_Cmd_UPDATE_PARAMS_UI), PF_Err_NONE);
         EXPECT_EQ(logged, "");
     }
+}
+
+TEST_F(Dispatch, GlobalCommandsReachTheirOwnHandlers) {
+    // Without a basic suite each of the three fails to acquire its first suite; the failure is logged under the
+    // command that reached it. Their work is tested through the built modules.
+    qvtest::TempDir home;
+    qvtest::ScopedEnv homeEnv("HOME", home.str());
+    for (const auto& [cmd, name] : {std::pair{PF_Cmd_ABOUT, "PF_Cmd_ABOUT"},
+                                    std::pair{PF_Cmd_GLOBAL_SETUP, "PF_Cmd_GLOBAL_SETUP"},
+                                    std::pair{PF_Cmd_GLOBAL_SETDOWN, "PF_Cmd_GLOBAL_SETDOWN"}}) {
+        EXPECT_EQ(send(cmd), PF_Err_BAD_CALLBACK_PARAM) << name;
+        EXPECT_NE(logged.find(std::string(":EffectMain] :: Try Catch Exception code at event ") + name +
+                              " is PF_Err_BAD_CALLBACK_PARAM (516)\n"),
+                  std::string::npos)
+            << logged;
+    }
+    EXPECT_TRUE(scripted::calls.empty());
 }
 
 TEST(ParameterLookup, MissingDiskIdThrowsTheLookupMessage) {

@@ -21,9 +21,6 @@ PF_Err record(const std::string& handler, void* first, void* second, bool gpuFla
 
 using scripted::record;
 
-PF_Err About(PF_InData*, PF_OutData*, PF_ParamDef* p[], PF_LayerDef* o) { return record("About", p, o); }
-PF_Err GlobalSetup(PF_InData*, PF_OutData*, PF_ParamDef* p[], PF_LayerDef* o) { return record("GlobalSetup", p, o); }
-PF_Err GlobalSetdown(PF_InData*, PF_OutData*, PF_ParamDef* p[], PF_LayerDef* o) { return record("GlobalSetdown", p, o); }
 PF_Err ParamsSetup(PF_InData*, PF_OutData*, PF_ParamDef* p[], PF_LayerDef* o) { return record("ParamsSetup", p, o); }
 PF_Err RenderCPU(PF_InData*, PF_OutData*, PF_LayerDef* in, PF_LayerDef* out) { return record("RenderCPU", in, out); }
 PF_Err UserChangedParam(PF_InData*, PF_OutData*, PF_ParamDef* p[], const PF_UserChangedParamExtra* e) {
