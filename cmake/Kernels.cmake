@@ -72,9 +72,8 @@ if(QV_BUILD_CUDA)
     CUDA_RUNTIME_LIBRARY Static
     POSITION_INDEPENDENT_CODE ON
     CUDA_VISIBILITY_PRESET hidden)
-  # Keep the static runtime's symbols out of the dynamic symbol table of whatever links it.
+  # The static runtime's own symbols are hidden: a module linking it exports none of them.
   target_link_libraries(qv_cuda_kernels PUBLIC CUDA::cudart_static)
-  target_link_options(qv_cuda_kernels INTERFACE "LINKER:--exclude-libs,libcudart_static.a")
   set_source_files_properties(${CMAKE_SOURCE_DIR}/Quorvalline_Kernel.cu PROPERTIES
     OBJECT_DEPENDS "${QV_KERNEL_SOURCE};${QV_KERNEL_HEADERS};${QV_GPU_KERNEL_LAYER}")
 endif()

@@ -76,8 +76,11 @@ void queueWorker(QueueState* state) {
             next = state->pending.front();
             state->pending.pop_front();
         }
+        // Like a dispatch queue, the worker drains a pool of its own after each command buffer.
+        NS::AutoreleasePool* pool = NS::AutoreleasePool::alloc()->init();
         next->run();
         next->release();
+        pool->release();
     }
 }
 
