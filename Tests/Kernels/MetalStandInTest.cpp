@@ -104,7 +104,9 @@ TEST_F(MetalStandIn, WarningsOnlyGiveALibraryAndAnErrorHoldingThem) {
     const std::string description = error->localizedDescription()->utf8String();
     EXPECT_THAT(description, HasSubstr("program_source:3:9: warning: unused variable"));
     EXPECT_FALSE(std::regex_search(description, kCompilerMessage));
-    EXPECT_NE(library->newFunction(NS::String::string("K")), nullptr);
+    MTL::Function* function = library->newFunction(NS::String::string("K"));
+    EXPECT_NE(function, nullptr);
+    if (function) function->release();
 }
 
 TEST_F(MetalStandIn, UnknownFunctionNameIsNull) {

@@ -1,8 +1,6 @@
 #include "Objects.h"
+#include "ThreadPool.h"
 
-#include <algorithm>
-#include <execution>
-#include <numeric>
 #include <string>
 
 namespace qvmetal {
@@ -55,10 +53,8 @@ std::string execute(const Dispatch& dispatch) {
     }
     if (g.width == 0 || g.height == 0 || g.depth == 0 || t.width == 0 || t.height == 0 || t.depth == 0) return "";
 
-    std::vector<std::size_t> groups(g.width * g.height);
-    std::iota(groups.begin(), groups.end(), std::size_t(0));
     const KernelEntry entry = kernel.entry;
-    std::for_each(std::execution::par, groups.begin(), groups.end(), [&](std::size_t group) {
+    parallelFor(g.width * g.height, [&](std::size_t group) {
         const unsigned x0 = static_cast<unsigned>((group % g.width) * t.width);
         const unsigned y0 = static_cast<unsigned>((group / g.width) * t.height);
         entry(buffers, x0, y0, x0 + static_cast<unsigned>(t.width), y0 + static_cast<unsigned>(t.height));
