@@ -66,14 +66,14 @@ if(QV_BUILD_CUDA)
     -Xcompiler=-Wall,-Wextra,-fvisibility=hidden)
   target_include_directories(qv_cuda_kernels
     PUBLIC ${CMAKE_SOURCE_DIR}
-    PRIVATE ${CMAKE_SOURCE_DIR}/Headers ${QV_GPU_KERNEL_DIR} ${Boost_INCLUDE_DIRS})
+    PRIVATE ${QV_GPU_KERNEL_DIR} ${Boost_INCLUDE_DIRS})
   set_target_properties(qv_cuda_kernels PROPERTIES
     CUDA_ARCHITECTURES OFF
     CUDA_RUNTIME_LIBRARY Static
     POSITION_INDEPENDENT_CODE ON
     CUDA_VISIBILITY_PRESET hidden)
   # The static runtime's own symbols are hidden: a module linking it exports none of them.
-  target_link_libraries(qv_cuda_kernels PUBLIC CUDA::cudart_static)
+  target_link_libraries(qv_cuda_kernels PUBLIC qv_kernel_data CUDA::cudart_static)
   set_source_files_properties(${CMAKE_SOURCE_DIR}/Quorvalline_Kernel.cu PROPERTIES
     OBJECT_DEPENDS "${QV_KERNEL_SOURCE};${QV_KERNEL_HEADERS};${QV_GPU_KERNEL_LAYER}")
 endif()
