@@ -1,0 +1,186 @@
+// MainKernel on both frameworks: worked pixels, the zero-iteration pattern, seed parity and
+// output-alpha mode.
+
+#include "KernelHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainKernelTest : public ::testing::TestWithParam<Framework> {
+protected:
+    KernelRunner& kernels() { return effectKernels(GetParam()); }
+};
+
+// A 4 x 2 image with the pattern's worked values (colour after the hue shift, then the mask).
+struct WorkedPixel {
+    std::uint32_t x, y;
+    float r, g, b, mask;
+};
+constexpr WorkedPixel kWorkedPixels[] = {
+    {0, 0, 0.80433f, 0.84744f, 0.92110f, 0.10527f},
+    {3, 1, 0.85628f, 0.94065f, 0.87797f, 0.02072f},
+};
+constexpr float kWorkedTolerance = 2e-4f;   // the worked values carry five decimals
+
+KernelData workedControls() {
+    KernelData d = defaultControls();
+    d.iterations = 8;
+    d.seed = 0;
+    d.time = 0.0f;
+    d.angle = 0.0f;
+    d.hue = 0.0f;
+    d.multiplier = 3.0f;
+    d.power = 3.0f;
+    return d;
+}
+
+TEST_P(MainKernelTest, WorkedPixelsInOutputAlphaMode) {
+    Frame in(4, 2), out(4, 2);
+    KernelData d = workedControls();
+    d.output_alpha = true;
+    runMain(kernels(), in, out, d);
+    for (const WorkedPixel& w : kWorkedPixels) {
+        SCOPED_TRACE(testing::Message() << "pixel " << w.x << "," << w.y);
+        const Pixel p = out.get(w.x, w.y);
+        EXPECT_NEAR(p[0], w.b, kWorkedTolerance);
+        EXPECT_NEAR(p[1], w.g, kWorkedTolerance);
+        EXPECT_NEAR(p[2], w.r, kWorkedTolerance);
+        EXPECT_NEAR(p[3], w.mask, kWorkedTolerance);
+    }
+}
+
+TEST_P(MainKernelTest, WorkedPixelsBlendAUniformInput) {
+    // Every displaced read of a uniform image gives the same colour, so the blend is visible alone.
+    const Pixel input = {0.6f, 0.4f, 0.2f, 0.8f};   // blue, green, red, alpha
+    Frame in(4, 2), out(4, 2);
+    for (std::uint32_t y = 0; y < 2; ++y)
+        for (std::uint32_t x = 0; x < 4; ++x) in.set(x, y, input);
+    KernelData d = workedControls();
+    d.adding = 0.5f;
+    runMain(kernels(), in, out, d);
+    for (const WorkedPixel& w : kWorkedPixels) {
+        SCOPED_TRACE(testing::Message() << "pixel " << w.x << "," << w.y);
+        const Pixel p = out.get(w.x, w.y);
+        auto blend = [&](float f, float col) { return f + (f * d.adding + col - f) * w.mask; };
+        EXPECT_NEAR(p[0], blend(input[0], w.b), kWorkedTolerance);
+        EXPECT_NEAR(p[1], blend(input[1], w.g), kWorkedTolerance);
+        EXPECT_NEAR(p[2], blend(input[2], w.r), kWorkedTolerance);
+        EXPECT_EQ(p[3], input[3]);
+    }
+}
+
+TEST_P(MainKernelTest, ZeroIterationsGiveOneColourAndSampleEachPixelItself) {
+    // Widths and heights that are powers of two make x / w * w exact, so each pixel reads itself.
+    const std::uint32_t w = 16, h = 8;
+    for (int iterations : {0, -3}) {
+        SCOPED_TRACE(testing::Message() << "iterations " << iterations);
+        KernelData d = workedControls();
+        d.iterations = iterations;
+        d.multiplier = 1.0f;
+        d.power = 1.0f;
+        d.x_displace = 0.25f;
+        d.y_displace = 0.25f;
+        d.adding = 0.5f;
+
+        Frame in(w, h), pattern(w, h), out(w, h);
+        for (std::uint32_t y = 0; y < h; ++y)
+            for (std::uint32_t x = 0; x < w; ++x) in.set(x, y, {x / 16.0f, y / 8.0f, 0.5f, 1.0f});
+
+        d.output_alpha = true;
+        runMain(kernels(), in, pattern, d);
+        const Pixel col = pattern.get(0, 0);
+        EXPECT_NEAR(col[3], 0.4897f, 2e-4f);
+        d.output_alpha = false;
+        runMain(kernels(), in, out, d);
+
+        for (std::uint32_t y = 0; y < h; ++y) {
+            for (std::uint32_t x = 0; x < w; ++x) {
+                SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
+                EXPECT_EQ(pattern.get(x, y), col);
+                const Pixel f = in.get(x, y);
+                const Pixel p = out.get(x, y);
+                for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], f[c] + (f[c] * d.adding + col[c] - f[c]) * col[3], 1e-5f);
+                EXPECT_EQ(p[3], f[3]);
+            }
+        }
+    }
+}
+
+// With one iteration, a = cos(time / 2 + seed / 2) alone and d = sin(a + seed): with the mask
+// off (multiplier 0) and no chromatic split, the output is the input read at
+// (x + d * x_displace, y + a * y_displace). Seeds with the same integer half give the same a.
+struct SeedPair {
+    int first, second;
+    bool verticalOnly;   // displace along y (a only) or along x (d only)
+    bool same;
+};
+constexpr SeedPair kSeedPairs[] = {
+    {4, 5, true, true},   {-4, -5, true, true},  {1, -1, true, true},   {2, 3, true, true},
+    {3, 4, true, false},  {4, 5, false, false},  {1, -1, false, false}, {0, 1, false, false},
+};
+
+TEST_P(MainKernelTest, SeedParity) {
+    const std::uint32_t w = 32, h = 32;
+    Frame in(w, h);
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) in.set(x, y, {float(x), float(y), float(x + y * w), 1.0f});
+    auto render = [&](int seed, bool vertical) {
+        KernelData d = workedControls();
+        d.iterations = 1;
+        d.seed = seed;
+        d.multiplier = 0.0f;
+        d.power = 1.0f;
+        d.chromatic = 0.0f;
+        d.x_displace = vertical ? 0.0f : 0.5f;
+        d.y_displace = vertical ? 0.5f : 0.0f;
+        Frame out(w, h);
+        runMain(kernels(), in, out, d);
+        return out.bytes;
+    };
+    for (const SeedPair& s : kSeedPairs) {
+        SCOPED_TRACE(testing::Message() << "seeds " << s.first << " and " << s.second << (s.verticalOnly ? " along y" : " along x"));
+        EXPECT_EQ(render(s.first, s.verticalOnly) == render(s.second, s.verticalOnly), s.same);
+    }
+}
+
+TEST_P(MainKernelTest, OutputAlphaModeIgnoresTheInput) {
+    const std::uint32_t w = 24, h = 20;
+    Frame dark(w, h), bright(w, h), fromDark(w, h), fromBright(w, h);
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) bright.set(x, y, {0.9f, float(x) / w, float(y) / h, 0.5f});
+    KernelData d = defaultControls();
+    d.output_alpha = true;
+    runMain(kernels(), dark, fromDark, d);
+    runMain(kernels(), bright, fromBright, d);
+    EXPECT_EQ(fromDark.bytes, fromBright.bytes);
+    for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const float alpha = fromDark.get(x, y)[3];
+            EXPECT_GE(alpha, 0.0f);
+            EXPECT_LE(alpha, 1.0f);
+        }
+    }
+}
+
+TEST_P(MainKernelTest, ThreadsOutsideTheImageWriteNothing) {
+    // A 20 x 3 image in a buffer with pitch 24 and spare rows: the grid covers 32 x 16 threads.
+    Frame in(20, 3, false, 24), out(24, 5);
+    const Pixel marker = {-7.0f, -7.0f, -7.0f, -7.0f};
+    for (std::uint32_t y = 0; y < 5; ++y)
+        for (std::uint32_t x = 0; x < 24; ++x) out.set(x, y, marker);
+    KernelData d = defaultControls();
+    CommonKernelParams p{24, 24, 0, 20, 3};
+    runMain(kernels(), in, out, d, p);
+    for (std::uint32_t y = 0; y < 5; ++y) {
+        for (std::uint32_t x = 0; x < 24; ++x) {
+            SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
+            EXPECT_EQ(out.get(x, y) == marker, x >= 20 || y >= 3);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frameworks, MainKernelTest, ::testing::Values(Framework::OpenCL, Framework::Metal),
+                         ::testing::PrintToStringParamName());
+
+}  // namespace

@@ -1,0 +1,59 @@
+// The mirror-wrapped nearest read of MainKernel (getTexture), through a probe kernel built from
+// the same headers, on both frameworks.
+
+#include "KernelHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+struct WrapCase {
+    float u, v;
+    unsigned column, row;
+};
+
+// A 100 x 100 image.
+constexpr WrapCase kWrapCases[] = {
+    {1.0f, 0.555f, 98, 55},    {1.5f, 0.555f, 48, 55},    {2.5f, 0.555f, 50, 55},
+    {-0.005f, 0.555f, 0, 55},  {-0.035f, 0.555f, 1, 55},  {-0.01f, 0.555f, 0, 55},
+    // Inside the image nothing wraps.
+    {0.995f, 0.555f, 99, 55},  {0.0f, 0.0f, 0, 0},        {0.5f, 0.25f, 50, 25},
+    // Outside on one axis wraps the other too: inside the last column but past its left edge
+    // reads the column before.
+    {0.995f, 1.25f, 98, 73},   {0.99f, 1.25f, 99, 73},
+    {1.25f, 0.995f, 73, 98},   {1.25f, 0.99f, 73, 99},
+};
+
+class SamplingTest : public ::testing::TestWithParam<Framework> {};
+
+TEST_P(SamplingTest, MirrorWrapTable) {
+    const std::uint32_t w = 100, h = 100;
+    Frame image(w, h);
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) image.set(x, y, {float(x), float(y), 0.0f, 1.0f});
+
+    const std::uint32_t count = sizeof(kWrapCases) / sizeof(kWrapCases[0]);
+    Bytes uvs(count * 2 * sizeof(float));
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const float uv[2] = {kWrapCases[i].u, kWrapCases[i].v};
+        std::memcpy(uvs.data() + i * sizeof uv, uv, sizeof uv);
+    }
+    Bytes samples(count * 4 * sizeof(float));
+    probeKernels(GetParam()).run("SampleProbe", {&image.bytes, &uvs, &samples}, {w, w, h, count}, count, 1);
+
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const WrapCase& c = kWrapCases[i];
+        SCOPED_TRACE(testing::Message() << "uv " << c.u << "," << c.v);
+        float rgba[4];
+        std::memcpy(rgba, samples.data() + i * sizeof rgba, sizeof rgba);
+        EXPECT_EQ(rgba[2], float(c.column));   // blue holds the column (memory order swapped back)
+        EXPECT_EQ(rgba[1], float(c.row));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frameworks, SamplingTest, ::testing::Values(Framework::OpenCL, Framework::Metal),
+                         ::testing::PrintToStringParamName());
+
+}  // namespace
