@@ -1,6 +1,7 @@
 // Registration, command dispatch, global set-up and set-down, pre-render and smart render routing.
 #include "Quorvalline.h"
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -168,4 +169,177 @@ PF_Err GlobalSetdown(PF_InData* in_data, PF_OutData*, PF_ParamDef*[], PF_LayerDe
     handles->host_unlock_handle(in_data->global_data);  // the lock global set-up kept
     handles->host_dispose_handle(in_data->global_data);
     return PF_Err_NONE;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Pre-render: the frame's controls into a kernel parameter block, and the input and output rectangles.
+
+namespace param {
+
+namespace {
+constexpr double kPi = 3.141592653589793;
+
+// Checks a parameter out at the host's current time, hands it to `read` and checks it in again.
+template <typename Read>
+PF_Err withParamAtCurrentTime(PF_InData* in_data, int index, Read read) {
+    PF_ParamDef def{};
+    const PF_Err checkout = in_data->inter.checkout_param(in_data->effect_ref, index, in_data->current_time,
+                                                          in_data->time_step, in_data->time_scale, &def);
+    read(def);
+    const PF_Err checkin = in_data->inter.checkin_param(in_data->effect_ref, &def);
+    return checkout ? checkout : checkin;
+}
+}  // namespace
+
+template <typename T>
+PF_Err getSliderParam(PF_InData* in_data, PF_OutData*, int index, T& destination, float divisor) {
+    return withParamAtCurrentTime(in_data, index, [&](const PF_ParamDef& def) {
+        destination = static_cast<T>(def.u.fs_d.value / static_cast<double>(divisor));
+    });
+}
+
+PF_Err getCheckboxParam(PF_InData* in_data, PF_OutData*, int index, bool& destination) {
+    return withParamAtCurrentTime(in_data, index, [&](const PF_ParamDef& def) { destination = def.u.bd.value != 0; });
+}
+
+template <typename T>
+PF_Err getAngleParam(PF_InData* in_data, PF_OutData*, int index, T& destination, bool inRadians) {
+    return withParamAtCurrentTime(in_data, index, [&](const PF_ParamDef& def) {
+        const double degrees = def.u.ad.value / 65536.0;
+        destination = static_cast<T>(inRadians ? kPi * degrees / 180.0 : degrees);
+    });
+}
+
+}  // namespace param
+
+void DisposePreRenderData(void* pre_render_data) { delete static_cast<KernelData*>(pre_render_data); }
+
+namespace {
+
+bool isEmpty(const PF_LRect& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+// Reads every control into the block, each only while no earlier read failed.
+PF_Err readControls(PF_InData* in_data, PF_OutData* out_data, KernelData& data) {
+    auto index = [](int32_t diskId) { return param::getID(diskId, parameters); };
+    PF_Err err = PF_Err_NONE;
+    if (!err) err = param::getSliderParam(in_data, out_data, index(4), data.x_displace, 1000.0f);
+    if (!err) err = param::getSliderParam(in_data, out_data, index(3), data.y_displace, 1000.0f);
+    if (!err) err = param::getSliderParam(in_data, out_data, index(2), data.iterations, 1.0f);
+    if (!err) err = param::getSliderParam(in_data, out_data, index(19), data.seed, 1.0f);
+    if (!err) err = param::getSliderParam(in_data, out_data, index(5), data.chromatic, 100.0f);
+    if (!err) err = param::getSliderParam(in_data, out_data, index(6), data.adding, 100.0f);
+    if (!err) err = param::getSliderParam(in_data, out_data, index(7), data.power, 100.0f);
+    if (!err) err = param::getSliderParam(in_data, out_data, index(8), data.multiplier, 100.0f);
+    if (!err) err = param::getCheckboxParam(in_data, out_data, index(17), data.output_alpha);
+    if (!err) err = param::getCheckboxParam(in_data, out_data, index(10), data.is_follow_time);
+    if (!err) err = param::getCheckboxParam(in_data, out_data, index(16), data.is_uniform_displace);
+    if (!err) err = param::getAngleParam(in_data, out_data, index(12), data.time, true);
+    data.time *= 2;
+    if (!err) err = param::getAngleParam(in_data, out_data, index(9), data.hue, true);
+    if (!err) err = param::getAngleParam(in_data, out_data, index(20), data.angle, true);
+    return err;
+}
+
+}  // namespace
+
+PF_Err PreRender(PF_InData* in_data, PF_OutData* out_data, PF_PreRenderExtra* extra) {
+    PF_RenderRequest request = extra->input->output_request;
+    request.rect = PF_LRect{-10000, -10000, 10000, 10000};
+    request.preserve_rgb_of_zero_alpha = true;
+
+    extra->output->flags |= PF_RenderOutputFlag_GPU_RENDER_POSSIBLE;
+    extra->output->flags |= PF_RenderOutputFlag_RETURNS_EXTRA_PIXELS;
+
+    auto* data = new (std::nothrow) KernelData{};
+    if (!data) {
+        QV_LOG_ERROR("Something wrong with allocation of Kernel Data");
+        return PF_Err_OUT_OF_MEMORY;
+    }
+    PF_Err err = readControls(in_data, out_data, *data);
+    data->comp_time = static_cast<float>(in_data->current_time) / static_cast<float>(in_data->time_scale);
+    extra->output->pre_render_data = data;
+    extra->output->delete_pre_render_data_func = DisposePreRenderData;
+    if (err) return err;
+
+    PF_CheckoutResult input{};
+    err = extra->cb->checkout_layer(in_data->effect_ref, param::getID(0, parameters), 0, &request,
+                                    in_data->current_time, in_data->time_step, in_data->time_scale, &input);
+    if (err) return err;
+    data->originH = input.result_rect.left;
+    data->originV = input.result_rect.top;
+
+    if (!isEmpty(input.max_result_rect)) {
+        // The output is the whole layer at the current downsampling, with its corner at the origin.
+        const PF_LRect layer{0, 0,
+                             static_cast<A_long>(std::ceil(in_data->width * static_cast<double>(in_data->downsample_x.num) /
+                                                           in_data->downsample_x.den)),
+                             static_cast<A_long>(std::ceil(in_data->height * static_cast<double>(in_data->downsample_y.num) /
+                                                           in_data->downsample_y.den))};
+        UnionLRect(&layer, &extra->output->result_rect);
+        UnionLRect(&layer, &extra->output->max_result_rect);
+    } else {
+        UnionLRect(&input.result_rect, &extra->output->result_rect);
+        UnionLRect(&input.max_result_rect, &extra->output->max_result_rect);
+    }
+    return PF_Err_NONE;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Smart render: the frame on the GPU, or the CPU fallback.
+
+namespace {
+
+// Checks the input layer's pixels in again when the render leaves, on every way out.
+class InputCheckin {
+public:
+    InputCheckin(PF_InData* in_data, PF_SmartRenderExtra* extra, A_long checkoutId)
+        : in_data(in_data), extra(extra), checkoutId(checkoutId) {}
+    ~InputCheckin() {
+        if (!done) extra->cb->checkin_layer_pixels(in_data->effect_ref, checkoutId);
+    }
+    PF_Err checkin() {
+        done = true;
+        return extra->cb->checkin_layer_pixels(in_data->effect_ref, checkoutId);
+    }
+
+private:
+    PF_InData* in_data;
+    PF_SmartRenderExtra* extra;
+    A_long checkoutId;
+    bool done = false;
+};
+
+PF_Err SmartRenderOnGPU(PF_InData* in_data, PF_OutData* out_data, PF_SmartRenderExtra* extra) {
+    auto* data = static_cast<KernelData*>(extra->input->pre_render_data);
+    if (!data) return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    constexpr A_long kPreRenderCheckout = 0;
+    InputCheckin input(in_data, extra, kPreRenderCheckout);
+    PF_EffectWorld* inputWorld = nullptr;
+    PF_EffectWorld* outputWorld = nullptr;
+    PF_Err err = extra->cb->checkout_layer_pixels(in_data->effect_ref, kPreRenderCheckout, &inputWorld);
+    if (!err) err = extra->cb->checkout_output(in_data->effect_ref, &outputWorld);
+    AEFX_SuiteScoper<PF_WorldSuite2> worldSuite(in_data, kPFWorldSuite, kPFWorldSuiteVersion2, out_data);
+    PF_PixelFormat format = PF_PixelFormat_INVALID;
+    if (!err) err = worldSuite->PF_GetPixelFormat(inputWorld, &format);
+    if (!err) err = SmartRenderGPU(in_data, out_data, format, inputWorld, outputWorld, extra, data);
+    const PF_Err checkin = input.checkin();
+    return err ? err : checkin;
+}
+
+PF_Err SmartRenderOnCPU(PF_InData* in_data, PF_OutData* out_data, PF_SmartRenderExtra* extra) {
+    const A_long checkoutId = param::getID(0, parameters);
+    InputCheckin input(in_data, extra, checkoutId);
+    PF_EffectWorld* inputWorld = nullptr;
+    PF_EffectWorld* outputWorld = nullptr;
+    PF_Err err = extra->cb->checkout_layer_pixels(in_data->effect_ref, checkoutId, &inputWorld);
+    if (!err) err = extra->cb->checkout_output(in_data->effect_ref, &outputWorld);
+    if (!err) err = RenderCPU(in_data, out_data, inputWorld, outputWorld);
+    const PF_Err checkin = input.checkin();
+    return err ? err : checkin;
+}
+
+}  // namespace
+
+PF_Err SmartRender(PF_InData* in_data, PF_OutData* out_data, PF_SmartRenderExtra* extra, bool isGPU) {
+    return isGPU ? SmartRenderOnGPU(in_data, out_data, extra) : SmartRenderOnCPU(in_data, out_data, extra);
 }

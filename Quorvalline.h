@@ -7,6 +7,7 @@
 #include "AE_Effect.h"
 #include "AE_EffectDrawbot.h"
 #include "AE_EffectSuites.h"
+#include "Kernel_Data.h"
 #include "LogsController.h"
 #include "Quorvalline_GlobalData.h"
 #include "Quorvalline_NameTables.h"
@@ -41,3 +42,9 @@ PF_Err PreRender(PF_InData* in_data, PF_OutData* out_data, PF_PreRenderExtra* ex
 PF_Err SmartRender(PF_InData* in_data, PF_OutData* out_data, PF_SmartRenderExtra* extra, bool isGPU);
 PF_Err GPUDeviceSetup(PF_InData* in_data, PF_OutData* out_data, PF_GPUDeviceSetupExtra* extra);
 PF_Err GPUDeviceSetdown(PF_InData* in_data, PF_OutData* out_data, PF_GPUDeviceSetdownExtra* extra);
+
+// Renders one frame on the GPU from the worlds that smart render checked out.
+PF_Err SmartRenderGPU(PF_InData* in_data, PF_OutData* out_data, PF_PixelFormat pixelFormat, PF_EffectWorld* input,
+                      PF_EffectWorld* output, PF_SmartRenderExtra* extra, KernelData* data);
+// Releases the kernel parameter block that pre-render handed to the host.
+void DisposePreRenderData(void* pre_render_data);

@@ -69,6 +69,9 @@ public:
     const std::unique_ptr<SystemInfo> info;
     std::atomic<bool> gpuInactive;     // no GPU device set up since creation or since the last kernel disposal
     std::atomic<bool> cpuNoticeArmed;  // a CPU render has run while no GPU device was active
+    // Held across an update that reads and writes several of the fields together (the CPU-only notice, the
+    // refresh of the device name), so that concurrent renders make it once and whole.
+    std::mutex updateMutex;
 
 private:
     SkeletonInfo() : info(std::make_unique<SystemInfo>()), gpuInactive(true), cpuNoticeArmed(false) {}

@@ -8,6 +8,7 @@ file(MAKE_DIRECTORY ${QV_GENERATED_DIR})
 set(QV_EFFECT_SOURCES
   ${CMAKE_SOURCE_DIR}/Quorvalline.cpp
   ${CMAKE_SOURCE_DIR}/Quorvalline_PendingHandlers.cpp
+  ${CMAKE_SOURCE_DIR}/Quorvalline_CPU.cpp
   ${CMAKE_SOURCE_DIR}/Quorvalline_AeGPU.cpp
   ${CMAKE_SOURCE_DIR}/Quorvalline_PrGPU.cpp
   ${CMAKE_SOURCE_DIR}/Quorvalline_Parameters.cpp
@@ -42,7 +43,7 @@ function(qv_add_form target form_define)
   else()
     target_compile_definitions(${target} PRIVATE QV_TARGET_WINDOWS=0 QV_TARGET_MACOS=1)
   endif()
-  target_link_libraries(${target} PRIVATE qv_ae_sdk_utils Threads::Threads)
+  target_link_libraries(${target} PRIVATE qv_ae_sdk_utils qv_kernel_data qv_kernel_texts Threads::Threads)
   set_target_properties(${target} PROPERTIES
     PREFIX "" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/exports.map)
@@ -54,8 +55,10 @@ endfunction()
 qv_add_form(quorvalline_windows QV_TARGET_WINDOWS)
 set_target_properties(quorvalline_windows PROPERTIES
   OUTPUT_NAME Quorvalline SUFFIX ".aex" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-target_link_libraries(quorvalline_windows PRIVATE qv_win32)
-target_link_libraries(quorvalline_windows PRIVATE OpenCL::OpenCL)
+if(NOT TARGET qv_cuda_kernels)
+  message(FATAL_ERROR "The Windows form renders with CUDA: it needs the CUDA toolkit (QV_BUILD_CUDA)")
+endif()
+target_link_libraries(quorvalline_windows PRIVATE qv_win32 OpenCL::OpenCL TBB::tbb qv_cuda_kernels)
 qv_add_resources(quorvalline_windows ${CMAKE_SOURCE_DIR}/Win/Quorvalline.rc
   INCLUDE_DIRS ${QV_GENERATED_DIR}/windows
   DEPENDS ${QV_WINDOWS_PIPL} ${QV_ABOUT_IMAGE})
@@ -65,7 +68,7 @@ set(QV_BUNDLE_DIR ${CMAKE_BINARY_DIR}/Quorvalline.plugin/Contents)
 qv_add_form(quorvalline_macos QV_TARGET_MACOS)
 set_target_properties(quorvalline_macos PROPERTIES
   OUTPUT_NAME Quorvalline SUFFIX ".so" LIBRARY_OUTPUT_DIRECTORY ${QV_BUNDLE_DIR}/MacOS)
-target_link_libraries(quorvalline_macos PRIVATE qv_macos)
+target_link_libraries(quorvalline_macos PRIVATE qv_macos qv_metal)
 configure_file(${CMAKE_SOURCE_DIR}/Mac/Info.plist.in ${QV_BUNDLE_DIR}/Info.plist @ONLY)
 file(WRITE ${QV_BUNDLE_DIR}/PkgInfo "eFKTFXTC")
 add_custom_command(OUTPUT ${QV_BUNDLE_DIR}/Resources/Quorvalline.rsrc ${QV_BUNDLE_DIR}/Resources/about_image.png

@@ -56,16 +56,14 @@ TEST_F(Dispatch, EachCommandReachesItsHandlerWithItsArguments) {
         void* second;
         bool gpuFlag;
     };
-    // About, GlobalSetup and GlobalSetdown live beside the dispatch: see GlobalCommandsReachTheirOwnHandlers.
+    // About, GlobalSetup, GlobalSetdown, PreRender and SmartRender live beside the dispatch: see
+    // GlobalCommandsReachTheirOwnHandlers and RenderCommandsReachPreRenderAndSmartRender.
     const Case cases[] = {
         {PF_Cmd_PARAMS_SETUP, "ParamsSetup", params, &output, false},
         {PF_Cmd_RENDER, "RenderCPU", &layer.u.ld, &output, false},
         {PF_Cmd_USER_CHANGED_PARAM, "UserChangedParam", params, &extra, false},
         {PF_Cmd_UPDATE_PARAMS_UI, "UpdateParamsUI", params, &output, false},
         {PF_Cmd_EVENT, "HandleEvent", params, &extra, false},
-        {PF_Cmd_SMART_PRE_RENDER, "PreRender", &extra, nullptr, false},
-        {PF_Cmd_SMART_RENDER, "SmartRender", &extra, nullptr, false},
-        {PF_Cmd_SMART_RENDER_GPU, "SmartRender", &extra, nullptr, true},
         {PF_Cmd_GPU_DEVICE_SETUP, "GPUDeviceSetup", &extra, nullptr, false},
         {PF_Cmd_GPU_DEVICE_SETDOWN, "GPUDeviceSetdown", &extra, nullptr, false},
     };
@@ -79,6 +77,51 @@ TEST_F(Dispatch, EachCommandReachesItsHandlerWithItsArguments) {
         EXPECT_EQ(scripted::calls[0].gpuFlag, c.gpuFlag) << c.handler;
         EXPECT_EQ(logged, "");
     }
+}
+
+namespace frame {
+PF_EffectWorld input{}, output{};
+PF_Err failCheckout(PF_ProgPtr, PF_ParamIndex, A_long, A_long, A_u_long, PF_ParamDef*) { return PF_Err_OUT_OF_MEMORY; }
+PF_Err checkin(PF_ProgPtr, PF_ParamDef*) { return PF_Err_NONE; }
+PF_Err checkoutPixels(PF_ProgPtr, A_long, PF_EffectWorld** world) {
+    *world = &input;
+    return PF_Err_NONE;
+}
+PF_Err checkoutOutput(PF_ProgPtr, PF_EffectWorld** world) {
+    *world = &output;
+    return PF_Err_NONE;
+}
+PF_Err checkinPixels(PF_ProgPtr, A_long) { return PF_Err_NONE; }
+}  // namespace frame
+
+TEST_F(Dispatch, RenderCommandsReachPreRenderAndSmartRender) {
+    // Pre-render: its flags are set on the extra record it was given, then the first control read fails.
+    in.inter.checkout_param = frame::failCheckout;
+    in.inter.checkin_param = frame::checkin;
+    PF_PreRenderInput preInput{};
+    PF_PreRenderOutput preOutput{};
+    PF_PreRenderExtra preRender{&preInput, &preOutput, nullptr};
+    EXPECT_EQ(EffectMain(PF_Cmd_SMART_PRE_RENDER, &in, &outData, params, &output, &preRender), PF_Err_OUT_OF_MEMORY);
+    EXPECT_EQ(preOutput.flags, PF_RenderOutputFlag_GPU_RENDER_POSSIBLE | PF_RenderOutputFlag_RETURNS_EXTRA_PIXELS);
+    ASSERT_NE(preOutput.pre_render_data, nullptr);
+    preOutput.delete_pre_render_data_func(preOutput.pre_render_data);
+
+    // Smart render on the CPU: the checked-out worlds reach the CPU fallback.
+    PF_SmartRenderCallbacks callbacks{frame::checkoutPixels, frame::checkinPixels, frame::checkoutOutput};
+    PF_SmartRenderInput renderInput{};
+    PF_SmartRenderExtra smartRender{&renderInput, &callbacks};
+    scripted::calls.clear();
+    EXPECT_EQ(EffectMain(PF_Cmd_SMART_RENDER, &in, &outData, params, &output, &smartRender), PF_Err_NONE);
+    ASSERT_EQ(scripted::calls.size(), 1u);
+    EXPECT_EQ(scripted::calls[0].handler, "RenderCPU");
+    EXPECT_EQ(scripted::calls[0].first, &frame::input);
+    EXPECT_EQ(scripted::calls[0].second, &frame::output);
+
+    // Smart render on the GPU: without pre-render data nothing is checked out.
+    scripted::calls.clear();
+    EXPECT_EQ(EffectMain(PF_Cmd_SMART_RENDER_GPU, &in, &outData, params, &output, &smartRender),
+              PF_Err_INTERNAL_STRUCT_DAMAGED);
+    EXPECT_TRUE(scripted::calls.empty());
 }
 
 TEST_F(Dispatch, HandlerFailureIsLoggedUnderTheCommandName) {

@@ -30,7 +30,9 @@ PF_Err UpdateParamsUI(PF_InData*, PF_OutData*, PF_ParamDef* p[], PF_LayerDef* o)
 PF_Err HandleEvent(PF_InData*, PF_OutData*, PF_ParamDef* p[], PF_LayerDef*, PF_EventExtra* e) {
     return record("HandleEvent", p, e);
 }
-PF_Err PreRender(PF_InData*, PF_OutData*, PF_PreRenderExtra* e) { return record("PreRender", e, nullptr); }
-PF_Err SmartRender(PF_InData*, PF_OutData*, PF_SmartRenderExtra* e, bool gpu) { return record("SmartRender", e, nullptr, gpu); }
+PF_Err SmartRenderGPU(PF_InData*, PF_OutData*, PF_PixelFormat, PF_EffectWorld* in, PF_EffectWorld* out,
+                      PF_SmartRenderExtra*, KernelData*) {
+    return record("SmartRenderGPU", in, out);
+}
 PF_Err GPUDeviceSetup(PF_InData*, PF_OutData*, PF_GPUDeviceSetupExtra* e) { return record("GPUDeviceSetup", e, nullptr); }
 PF_Err GPUDeviceSetdown(PF_InData*, PF_OutData*, PF_GPUDeviceSetdownExtra* e) { return record("GPUDeviceSetdown", e, nullptr); }
