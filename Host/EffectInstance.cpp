@@ -10,7 +10,7 @@ EffectInstance::EffectInstance(HostApplication& app, const PluginModule& module)
     utils_.ansi.strcpy = hostStrcpy;
     in_.inter = interactCallbacks();
     in_.utils = &utils_;
-    in_.effect_ref = this;
+    in_.effect_ref = &ref_;
     in_.pica_basicP = app.basicSuite();
     in_.appl_id = app.applicationId();
     in_.version = app.interfaceVersion();
@@ -21,7 +21,11 @@ EffectInstance::EffectInstance(HostApplication& app, const PluginModule& module)
     in_.downsample_x = in_.downsample_y = in_.pixel_aspect_ratio = PF_RationalScale{1, 1};
 }
 
-EffectInstance& EffectInstance::fromRef(PF_ProgPtr effect_ref) { return *static_cast<EffectInstance*>(effect_ref); }
+EffectInstance& EffectInstance::fromRef(PF_ProgPtr effect_ref) { return *static_cast<EffectRef*>(effect_ref)->instance; }
+
+FrameCall* EffectInstance::frameFromRef(PF_ProgPtr effect_ref) {
+    return effect_ref ? static_cast<EffectRef*>(effect_ref)->frame : nullptr;
+}
 
 PF_Err EffectInstance::send(PF_Cmd cmd, void* extra, PF_LayerDef* output) {
     in_.appl_id = app_.applicationId();
@@ -53,6 +57,30 @@ PF_Err EffectInstance::userChangesParam(PF_ParamIndex index, double value) {
     if (!(params_[index].flags & PF_ParamFlag_SUPERVISE)) return PF_Err_NONE;
     PF_UserChangedParamExtra extra{index};
     return send(PF_Cmd_USER_CHANGED_PARAM, &extra);
+}
+
+PF_Err EffectInstance::gpuDeviceSetup(A_u_long device) {
+    const PF_GPU_Framework framework = app_.gpu().framework();
+    PF_GPUDeviceSetupInput input{framework, device};
+    PF_GPUDeviceSetupOutput output{nullptr};
+    PF_GPUDeviceSetupExtra extra{&input, &output};
+    const PF_Err err = send(PF_Cmd_GPU_DEVICE_SETUP, &extra);
+    if (err == PF_Err_NONE) gpuData_[{framework, device}] = output.gpu_data;
+    return err;
+}
+
+PF_Err EffectInstance::gpuDeviceSetdown(A_u_long device) {
+    const PF_GPU_Framework framework = app_.gpu().framework();
+    PF_GPUDeviceSetdownInput input{gpuData(device), framework, device};
+    PF_GPUDeviceSetdownExtra extra{&input};
+    const PF_Err err = send(PF_Cmd_GPU_DEVICE_SETDOWN, &extra);
+    gpuData_.erase({framework, device});
+    return err;
+}
+
+void* EffectInstance::gpuData(A_u_long device) const {
+    const auto found = gpuData_.find({app_.gpu().framework(), device});
+    return found == gpuData_.end() ? nullptr : found->second;
 }
 
 }  // namespace host

@@ -2,6 +2,7 @@
 // the effect keeps between commands, the host's parameter array, and what the effect told the host about itself.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,16 @@
 #include "PluginModule.h"
 
 namespace host {
+
+class EffectInstance;
+class FrameCall;
+
+// What the effect's reference points to: the instance, and the frame being rendered when the command is one of a
+// frame's (its callbacks find the frame's layers and worlds there).
+struct EffectRef {
+    EffectInstance* instance;
+    FrameCall* frame;
+};
 
 class EffectInstance {
 public:
@@ -33,7 +44,15 @@ public:
     // supervised control it then tells the effect with USER_CHANGED_PARAM, whose result is returned.
     PF_Err userChangesParam(PF_ParamIndex index, double value);
 
+    // GPU_DEVICE_SETUP and GPU_DEVICE_SETDOWN for a device of the framework the host renders with; the host keeps
+    // the GPU data the effect gives at set-up and hands it back in renders and at set-down.
+    PF_Err gpuDeviceSetup(A_u_long device = 0);
+    PF_Err gpuDeviceSetdown(A_u_long device = 0);
+    void* gpuData(A_u_long device = 0) const;
+
     static EffectInstance& fromRef(PF_ProgPtr effect_ref);
+    // The frame a render callback belongs to, or null outside a frame's commands.
+    static FrameCall* frameFromRef(PF_ProgPtr effect_ref);
 
     HostApplication& app() { return app_; }
     const PluginModule& module() const { return module_; }
@@ -63,6 +82,8 @@ private:
     std::vector<PF_ParamIndex> changedByEffect_;
     std::vector<PrPixelFormat> pixelFormats_;
     std::optional<PF_CustomUIInfo> customUI_;
+    std::map<std::pair<PF_GPU_Framework, A_u_long>, void*> gpuData_;
+    EffectRef ref_{this, nullptr};
 };
 
 }  // namespace host

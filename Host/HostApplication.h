@@ -8,6 +8,7 @@
 #include "Faults.h"
 #include "GPU/GPUDevices.h"
 #include "HandleTable.h"
+#include "Render/CpuWorlds.h"
 #include "SuiteTable.h"
 
 namespace host {
@@ -32,6 +33,7 @@ public:
     Faults& faults() { return faults_; }
     HandleTable& handles() { return handles_; }
     GPUDevices& gpu() { return gpu_; }
+    CpuWorlds& cpuWorlds() { return cpuWorlds_; }
     AegpTable& aegp() { return aegp_; }
     SPBasicSuite* basicSuite() { return &basicSuite_; }
 
@@ -42,6 +44,7 @@ private:
     Faults faults_;
     HandleTable handles_;
     GPUDevices gpu_;
+    CpuWorlds cpuWorlds_;
     AegpTable aegp_;
     SPBasicSuite basicSuite_;
 };

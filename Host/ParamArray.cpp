@@ -1,5 +1,6 @@
 #include "ParamArray.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -16,7 +17,7 @@ ParamArray::ParamArray() {
 
 PF_Err ParamArray::add(PF_ParamIndex index, const PF_ParamDef& def) {
     if (index != -1 && index != static_cast<PF_ParamIndex>(controls.size())) return PF_Err_INVALID_INDEX;
-    Control& added = controls.emplace_back(Control{def, ""});
+    Control& added = controls.emplace_back(Control{def, "", {}});
     added.def.name[sizeof(added.def.name) - 1] = '\0';
     if (def.param_type == PF_Param_POPUP && def.u.pd.u.namesptr) {
         added.texts = def.u.pd.u.namesptr;
@@ -93,8 +94,10 @@ double ParamArray::value(PF_ParamIndex index) const {
     }
 }
 
-void ParamArray::setValue(PF_ParamIndex index, double value) {
-    PF_ParamDef& def = control(index).def;
+namespace {
+
+// Writes a value in the units the panel shows into a definition; throws when it has none or it is out of range.
+void writeValue(PF_ParamDef& def, double value) {
     switch (def.param_type) {
         case PF_Param_POPUP:
             if (!whole(value) || value < 1 || value > def.u.pd.num_choices) {
@@ -120,6 +123,44 @@ void ParamArray::setValue(PF_ParamIndex index, double value) {
         default:
             throw withoutValue(def);
     }
+}
+
+}  // namespace
+
+void ParamArray::setValue(PF_ParamIndex index, double value) {
+    writeValue(control(index).def, value);
+    control(index).keys.clear();
+}
+
+void ParamArray::animate(PF_ParamIndex index, std::vector<Keyframe> keys) {
+    if (keys.empty()) throw HostError("an animation needs at least one keyframe");
+    std::sort(keys.begin(), keys.end(), [](const Keyframe& a, const Keyframe& b) { return a.seconds < b.seconds; });
+    PF_ParamDef check = control(index).def;
+    for (const Keyframe& key : keys) writeValue(check, key.value);
+    control(index).keys = std::move(keys);
+}
+
+double ParamArray::valueAt(PF_ParamIndex index, double seconds) const {
+    const std::vector<Keyframe>& keys = control(index).keys;
+    if (keys.empty()) return value(index);
+    if (seconds <= keys.front().seconds) return keys.front().value;
+    if (seconds >= keys.back().seconds) return keys.back().value;
+    const auto next = std::upper_bound(keys.begin(), keys.end(), seconds,
+                                       [](double t, const Keyframe& key) { return t < key.seconds; });
+    const Keyframe& a = *(next - 1);
+    const Keyframe& b = *next;
+    const double along = (seconds - a.seconds) / (b.seconds - a.seconds);
+    double value = a.value + (b.value - a.value) * along;
+    // Discrete controls hold the earlier key's value until the next key.
+    const PF_ParamType type = control(index).def.param_type;
+    if (type == PF_Param_POPUP || type == PF_Param_CHECKBOX) value = a.value;
+    return value;
+}
+
+PF_ParamDef ParamArray::definitionAt(PF_ParamIndex index, double seconds) const {
+    PF_ParamDef def = control(index).def;
+    if (!control(index).keys.empty()) writeValue(def, valueAt(index, seconds));
+    return def;
 }
 
 PF_ParamDef** ParamArray::forCommand() {

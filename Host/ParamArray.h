@@ -28,7 +28,20 @@ public:
     // A control's value in the units the panel shows: popup item (from 1), checkbox 0 or 1, slider value, angle in
     // degrees. Setting a control without a value, or a value outside its range, throws HostError.
     double value(PF_ParamIndex index) const;
+    // Sets a constant value (dropping any animation).
     void setValue(PF_ParamIndex index, double value);
+
+    // Animation: keyframes at times in seconds, in the units of setValue. Between two keys a slider or an angle
+    // moves linearly and a popup or checkbox keeps the earlier key's value; before the first and after the last
+    // key the control holds that key's value.
+    struct Keyframe {
+        double seconds;
+        double value;
+    };
+    void animate(PF_ParamIndex index, std::vector<Keyframe> keys);
+    double valueAt(PF_ParamIndex index, double seconds) const;
+    // A copy of the definition with the value the control has at that time, as a checkout at that time gives it.
+    PF_ParamDef definitionAt(PF_ParamIndex index, double seconds) const;
     bool disabled(PF_ParamIndex index) const { return (*this)[index].ui_flags & PF_PUI_DISABLED; }
     std::string name(PF_ParamIndex index) const { return (*this)[index].name; }
     // The popup's item list as added, e.g. "One|Two".
@@ -46,6 +59,7 @@ private:
     struct Control {
         PF_ParamDef def;
         std::string texts;  // the popup's items or the checkbox's label, which `def` points into
+        std::vector<Keyframe> keys;
     };
     const Control& control(PF_ParamIndex index) const;
     Control& control(PF_ParamIndex index);

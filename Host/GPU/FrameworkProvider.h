@@ -33,6 +33,7 @@ public:
 };
 
 std::unique_ptr<FrameworkProvider> makeOpenCLProvider();
+std::unique_ptr<FrameworkProvider> makeMetalProvider();
 std::unique_ptr<FrameworkProvider> makeCudaProvider();
 
 }  // namespace host

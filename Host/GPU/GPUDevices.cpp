@@ -4,7 +4,7 @@ namespace host {
 
 GPUDevices::GPUDevices() {
     providers_.push_back(makeOpenCLProvider());
-    // A Metal provider (devices and queues of the Metal stand-in) joins the list here.
+    providers_.push_back(makeMetalProvider());
     providers_.push_back(makeCudaProvider());
 }
 
@@ -49,11 +49,11 @@ PF_Err GPUDevices::deviceInfo(A_u_long device, PF_GPUDeviceInfo* info) const {
 }
 
 PF_Err GPUDevices::createWorld(A_u_long device, A_long width, A_long height, PF_RationalScale pixelAspectRatio,
-                               PF_PixelFormat format, bool clear, PF_EffectWorld** world) {
+                               PF_PixelFormat format, bool clear, PF_EffectWorld** world, A_long rowBytes) {
     if (world) *world = nullptr;
     FrameworkProvider* inUse = nullptr;
     if (const PF_Err err = usableDevice(device, &inUse)) return err;
-    return worlds_.create(*inUse, device, width, height, pixelAspectRatio, format, clear, world);
+    return worlds_.create(*inUse, device, width, height, pixelAspectRatio, format, clear, world, rowBytes);
 }
 
 }  // namespace host

@@ -30,7 +30,7 @@ public:
     PF_Err deviceCount(A_u_long* count) const;
     PF_Err deviceInfo(A_u_long device, PF_GPUDeviceInfo* info) const;
     PF_Err createWorld(A_u_long device, A_long width, A_long height, PF_RationalScale pixelAspectRatio,
-                       PF_PixelFormat format, bool clear, PF_EffectWorld** world);
+                       PF_PixelFormat format, bool clear, PF_EffectWorld** world, A_long rowBytes = 0);
     GPUWorlds& worlds() { return worlds_; }
 
 private:

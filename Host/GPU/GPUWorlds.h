@@ -19,15 +19,18 @@ public:
     GPUWorlds(const GPUWorlds&) = delete;
     GPUWorlds& operator=(const GPUWorlds&) = delete;
 
-    // A world of `width` x `height` pixels of format "@CDA" on a device of `provider`, cleared on request.
+    // A world of `width` x `height` pixels of format "@CDA" on a device of `provider`, cleared on request; rows
+    // `rowBytes` apart, or packed when it is 0.
     PF_Err create(FrameworkProvider& provider, A_u_long device, A_long width, A_long height,
-                  PF_RationalScale pixelAspectRatio, PF_PixelFormat format, bool clear, PF_EffectWorld** world);
+                  PF_RationalScale pixelAspectRatio, PF_PixelFormat format, bool clear, PF_EffectWorld** world,
+                  A_long rowBytes = 0);
     PF_Err dispose(PF_EffectWorld* world);
     PF_Err data(const PF_EffectWorld* world, void** memory) const;
     PF_Err size(const PF_EffectWorld* world, size_t* bytes) const;
     PF_Err deviceIndex(const PF_EffectWorld* world, A_u_long* device) const;
 
-    // The host's own pixel traffic: rows packed one after another, four floats per pixel.
+    // The host's own pixel traffic: rows packed one after another, four floats per pixel (the world's own row
+    // padding is skipped).
     PF_Err upload(const PF_EffectWorld* world, std::span<const float> pixels);
     PF_Err download(const PF_EffectWorld* world, std::span<float> pixels);
 

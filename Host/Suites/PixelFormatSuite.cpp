@@ -18,10 +18,12 @@ PF_Err addSupportedPixelFormat(PF_ProgPtr effect_ref, PrPixelFormat pixel_format
     return PF_Err_NONE;
 }
 
-// The host keeps no worlds of its own yet, so it knows the format of none.
-PF_Err getPixelFormat(PF_EffectWorld*, PrPixelFormat* pixel_format) {
-    if (pixel_format) *pixel_format = static_cast<PrPixelFormat>(PF_PixelFormat_INVALID);
-    return PF_Err_BAD_CALLBACK_PARAM;
+// The Premiere Pro format of a CPU world the host handed out.
+PF_Err getPixelFormat(PF_EffectWorld* world, PrPixelFormat* pixel_format) {
+    HostApplication& app = HostApplication::current();
+    if (const PF_Err fault = app.faults().next("GetPixelFormat")) return fault;
+    if (!world || !pixel_format) return PF_Err_BAD_CALLBACK_PARAM;
+    return app.cpuWorlds().premiereFormat(world, pixel_format) ? PF_Err_NONE : PF_Err_BAD_CALLBACK_PARAM;
 }
 
 }  // namespace

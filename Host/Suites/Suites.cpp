@@ -11,6 +11,7 @@ void offerAllSuites(SuiteTable& table) {
     offerEffectSuite(table);
     offerPixelFormatSuite(table);
     offerParamUtilsSuite(table);
+    offerWorldSuite(table);
 }
 
 }  // namespace host

@@ -1,0 +1,237 @@
+#include "FrameCall.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "WorldPixels.h"
+
+namespace host {
+namespace {
+
+bool isEmpty(const PF_LRect& r) { return r.left >= r.right || r.top >= r.bottom; }
+A_long width(const PF_LRect& r) { return r.right - r.left; }
+A_long height(const PF_LRect& r) { return r.bottom - r.top; }
+
+PF_LRect intersection(const PF_LRect& a, const PF_LRect& b) {
+    return PF_LRect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                    std::min(a.bottom, b.bottom)};
+}
+
+// The part of a picture that lies at `part` when the whole picture lies at `whole`.
+Image cropped(const Image& picture, const PF_LRect& whole, const PF_LRect& part) {
+    if (part.left == whole.left && part.top == whole.top && width(part) == picture.width &&
+        height(part) == picture.height) {
+        return picture;
+    }
+    Image piece(width(part), height(part));
+    for (int y = 0; y < piece.height; ++y) {
+        const float* from = picture.pixel(part.left - whole.left, y + part.top - whole.top);
+        std::copy(from, from + size_t(piece.width) * 4, piece.pixel(0, y));
+    }
+    return piece;
+}
+
+PF_PixelFormat afterEffectsFormat(int depth) {
+    if (depth == 8) return PF_PixelFormat_ARGB32;
+    if (depth == 16) return PF_PixelFormat_ARGB64;
+    return PF_PixelFormat_ARGB128;
+}
+
+PrPixelFormat premiereArgbFormat(int depth) {
+    if (depth == 8) return PF_FourCC("argb");
+    if (depth == 16) return PF_FourCC("Argb");
+    return PF_FourCC("ARgb");
+}
+
+FrameCall* frameOf(PF_ProgPtr effect_ref) { return EffectInstance::frameFromRef(effect_ref); }
+
+PF_Err checkoutLayerCallback(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long checkoutId,
+                             const PF_RenderRequest* request, A_long, A_long, A_u_long, PF_CheckoutResult* result) {
+    FrameCall* frame = frameOf(effect_ref);
+    return frame ? frame->checkoutLayer(index, checkoutId, request, result) : PF_Err_BAD_CALLBACK_PARAM;
+}
+PF_Err checkoutLayerPixelsCallback(PF_ProgPtr effect_ref, A_long checkoutId, PF_EffectWorld** world) {
+    FrameCall* frame = frameOf(effect_ref);
+    return frame ? frame->checkoutLayerPixels(checkoutId, world) : PF_Err_BAD_CALLBACK_PARAM;
+}
+PF_Err checkinLayerPixelsCallback(PF_ProgPtr effect_ref, A_long checkoutId) {
+    FrameCall* frame = frameOf(effect_ref);
+    return frame ? frame->checkinLayerPixels(checkoutId) : PF_Err_BAD_CALLBACK_PARAM;
+}
+PF_Err checkoutOutputCallback(PF_ProgPtr effect_ref, PF_EffectWorld** world) {
+    FrameCall* frame = frameOf(effect_ref);
+    return frame ? frame->checkoutOutput(world) : PF_Err_BAD_CALLBACK_PARAM;
+}
+
+}  // namespace
+
+FrameCall::FrameCall(EffectInstance& effect, const Image& input, const FrameSettings& settings)
+    : effect_(effect), input_(input), settings_(settings), ref_{&effect, this}, in_(effect.inData()) {
+    if (isEmpty(settings_.inputRect)) settings_.inputRect = PF_LRect{0, 0, input.width, input.height};
+    if (settings_.layerWidth <= 0) settings_.layerWidth = input.width;
+    if (settings_.layerHeight <= 0) settings_.layerHeight = input.height;
+
+    in_.effect_ref = &ref_;
+    in_.time_step = 1000;
+    in_.local_time_step = 1000;
+    in_.time_scale = static_cast<A_u_long>(std::llround(settings_.framesPerSecond * 1000.0));
+    in_.current_time = static_cast<A_long>(std::llround(settings_.seconds * in_.time_scale));
+    in_.width = settings_.layerWidth;
+    in_.height = settings_.layerHeight;
+    in_.extent_hint = PF_LRect{0, 0, settings_.layerWidth, settings_.layerHeight};
+    in_.downsample_x = in_.downsample_y = PF_RationalScale{1, 1};
+
+    // Every control as it stands at the frame's time; the layer parameter is the input.
+    const ParamArray& params = effect.params();
+    for (size_t index = 0; index < params.size(); ++index) {
+        params_.push_back(index == 0 ? params[0] : params.definitionAt(PF_ParamIndex(index), settings_.seconds));
+    }
+    for (PF_ParamDef& param : params_) paramPointers_.push_back(&param);
+}
+
+FrameCall::~FrameCall() {
+    disposeWorld(inputWorld_);
+    disposeWorld(outputWorld_);
+}
+
+PF_RenderRequest FrameCall::layerRequest() const {
+    PF_RenderRequest request{};
+    request.rect = PF_LRect{0, 0, settings_.layerWidth, settings_.layerHeight};
+    request.field = PF_Field_FRAME;
+    request.channel_mask = 0xF;
+    return request;
+}
+
+PF_Err FrameCall::send(PF_Cmd cmd, void* extra) {
+    out_ = PF_OutData{};
+    out_.global_data = in_.global_data;
+    const PF_Err err = effect_.module().effectMain()(cmd, &in_, &out_, paramPointers_.data(), nullptr, extra);
+    if (out_.return_msg[0]) result_.returnMessage = out_.return_msg;
+    result_.outFlags |= out_.out_flags;
+    return err;
+}
+
+FrameResult FrameCall::run() {
+    const bool gpu = settings_.onGPU;
+    const PF_GPU_Framework framework = gpu ? effect_.app().gpu().framework() : PF_GPU_Framework_NONE;
+    void* gpuData = gpu ? effect_.gpuData(settings_.device) : nullptr;
+    const A_short bitdepth = A_short(gpu ? 32 : settings_.cpuDepth);
+
+    PF_PreRenderInput preInput{layerRequest(), bitdepth, gpuData, framework, settings_.device};
+    PF_PreRenderOutput preOutput{};
+    PF_PreRenderCallbacks preCallbacks{checkoutLayerCallback};
+    PF_PreRenderExtra preRender{&preInput, &preOutput, &preCallbacks};
+    result_.preRender = send(PF_Cmd_SMART_PRE_RENDER, &preRender);
+
+    if (result_.preRender == PF_Err_NONE && !isEmpty(preOutput.result_rect)) {
+        outputRect_ = result_.outputRect = preOutput.result_rect;
+        PF_SmartRenderInput renderInput{layerRequest(), bitdepth, preOutput.pre_render_data, gpuData, framework,
+                                        settings_.device};
+        PF_SmartRenderCallbacks renderCallbacks{checkoutLayerPixelsCallback, checkinLayerPixelsCallback,
+                                                checkoutOutputCallback};
+        PF_SmartRenderExtra render{&renderInput, &renderCallbacks};
+        result_.render = send(gpu ? PF_Cmd_SMART_RENDER_GPU : PF_Cmd_SMART_RENDER, &render);
+        if (outputWorld_ && gpu) {
+            std::vector<float> pixels(size_t(outputWorld_->width) * size_t(outputWorld_->height) * 4);
+            if (effect_.app().gpu().worlds().download(outputWorld_, pixels) == PF_Err_NONE) {
+                result_.output = fromGpuPixels(pixels, outputWorld_->width, outputWorld_->height);
+            }
+        } else if (outputWorld_) {
+            result_.output = readCpuPixels(*outputWorld_, settings_.cpuDepth);
+        }
+    }
+    if (preOutput.pre_render_data && preOutput.delete_pre_render_data_func) {
+        preOutput.delete_pre_render_data_func(preOutput.pre_render_data);
+    }
+    return result_;
+}
+
+PF_Err FrameCall::checkoutLayer(PF_ParamIndex index, A_long checkoutId, const PF_RenderRequest* request,
+                                PF_CheckoutResult* result) {
+    if (const PF_Err fault = effect_.app().faults().next("checkout_layer")) return fault;
+    if (index != 0 || !request || !result) return PF_Err_BAD_CALLBACK_PARAM;
+    *result = PF_CheckoutResult{};
+    result->result_rect = intersection(settings_.inputRect, request->rect);
+    result->max_result_rect = settings_.inputRect;
+    result->par = PF_RationalScale{1, 1};
+    result->ref_width = input_.width;
+    result->ref_height = input_.height;
+    checkedOut_.push_back(checkoutId);
+    return PF_Err_NONE;
+}
+
+PF_Err FrameCall::checkoutLayerPixels(A_long checkoutId, PF_EffectWorld** world) {
+    if (!world) return PF_Err_BAD_CALLBACK_PARAM;
+    *world = nullptr;
+    if (const PF_Err fault = effect_.app().faults().next("checkout_layer_pixels")) return fault;
+    if (std::find(checkedOut_.begin(), checkedOut_.end(), checkoutId) == checkedOut_.end()) {
+        return PF_Err_BAD_CALLBACK_PARAM;  // never checked out at pre-render
+    }
+    if (!inputWorld_) {
+        const Image pixels = cropped(input_, settings_.inputRect, settings_.inputRect);
+        inputWorld_ = makeWorld(pixels.width, pixels.height, settings_.inputRowPadding, &pixels);
+        if (!inputWorld_) return PF_Err_OUT_OF_MEMORY;
+    }
+    *world = inputWorld_;
+    return PF_Err_NONE;
+}
+
+PF_Err FrameCall::checkinLayerPixels(A_long checkoutId) {
+    if (const PF_Err fault = effect_.app().faults().next("checkin_layer_pixels")) return fault;
+    if (std::find(checkedOut_.begin(), checkedOut_.end(), checkoutId) == checkedOut_.end()) {
+        return PF_Err_BAD_CALLBACK_PARAM;
+    }
+    disposeWorld(inputWorld_);
+    inputWorld_ = nullptr;
+    return PF_Err_NONE;
+}
+
+PF_Err FrameCall::checkoutOutput(PF_EffectWorld** world) {
+    if (!world) return PF_Err_BAD_CALLBACK_PARAM;
+    *world = nullptr;
+    if (const PF_Err fault = effect_.app().faults().next("checkout_output")) return fault;
+    if (!outputWorld_) {
+        outputWorld_ = makeWorld(width(outputRect_), height(outputRect_), 0, nullptr);
+        if (!outputWorld_) return PF_Err_OUT_OF_MEMORY;
+    }
+    *world = outputWorld_;
+    return PF_Err_NONE;
+}
+
+PF_EffectWorld* FrameCall::makeWorld(A_long width, A_long height, A_long rowPadding, const Image* pixels) {
+    HostApplication& app = effect_.app();
+    if (settings_.onGPU) {
+        PF_EffectWorld* world = nullptr;
+        const A_long rowBytes = (width + rowPadding) * A_long(4 * sizeof(float));
+        if (app.gpu().createWorld(settings_.device, width, height, PF_RationalScale{1, 1}, PF_PixelFormat_GPU_BGRA128,
+                                  !pixels, &world, rowBytes) != PF_Err_NONE) {
+            return nullptr;
+        }
+        if (pixels && app.gpu().worlds().upload(world, toGpuPixels(*pixels)) != PF_Err_NONE) {
+            app.gpu().worlds().dispose(world);
+            return nullptr;
+        }
+        return world;
+    }
+    const int depth = settings_.cpuDepth;
+    PF_EffectWorld* world = app.cpuWorlds().create(width, height, cpuPixelBytes(depth), afterEffectsFormat(depth),
+                                                   settings_.premiereFormat.value_or(premiereArgbFormat(depth)));
+    if (pixels) writeCpuPixels(*pixels, depth, *world);
+    return world;
+}
+
+void FrameCall::disposeWorld(PF_EffectWorld* world) {
+    if (!world) return;
+    if (settings_.onGPU) {
+        effect_.app().gpu().worlds().dispose(world);
+    } else {
+        effect_.app().cpuWorlds().dispose(world);
+    }
+}
+
+FrameResult renderFrame(EffectInstance& effect, const Image& input, const FrameSettings& settings) {
+    FrameCall call(effect, input, settings);
+    return call.run();
+}
+
+}  // namespace host
