@@ -7,5 +7,6 @@
 namespace cli {
 
 int infoCommand(const std::vector<std::string>& args);
+int renderCommand(const std::vector<std::string>& args);
 
 }  // namespace cli

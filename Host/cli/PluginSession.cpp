@@ -1,0 +1,103 @@
+#include "PluginSession.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "ErrorNames.h"
+#include "PluginModule.h"
+
+namespace cli {
+namespace {
+
+PF_GPU_Framework hostFramework(Framework framework) {
+    switch (framework) {
+        case Framework::Metal:
+            return PF_GPU_Framework_METAL;
+        case Framework::CUDA:
+            return PF_GPU_Framework_CUDA;
+        default:
+            return PF_GPU_Framework_OPENCL;
+    }
+}
+
+// The plug-in logs into the desktop's "Vantorell" folder on macOS and the temporary folder's on Windows.
+std::string pluginLogPath(host::PluginForm form) {
+    const std::string file = "Vantorell/com.vtl.quorvalline.log";
+    if (form == host::PluginForm::MacOS) {
+        const char* home = std::getenv("HOME");
+        return std::string(home ? home : "") + "/Desktop/" + file;
+    }
+    const char* temporary = std::getenv("TMPDIR");
+    std::string folder = temporary && *temporary ? temporary : "/tmp/";
+    if (folder.back() != '/') folder += '/';
+    return folder + file;
+}
+
+size_t fileSize(const std::string& path) {
+    std::error_code ignored;
+    const auto size = std::filesystem::file_size(path, ignored);
+    return ignored ? 0 : size_t(size);
+}
+
+}  // namespace
+
+PluginSession::PluginSession(host::HostApplication& app, Framework framework) : app_(app), framework_(framework) {
+    app.gpu().useFramework(hostFramework(framework));
+    if (framework == Framework::OpenCL || framework == Framework::Metal) {
+        const std::string reason = app.gpu().unavailableReason();
+        if (!reason.empty()) throw host::HostError(std::string(frameworkName(framework)) + " is not available here: " + reason);
+    }
+    module_ = std::make_unique<host::PluginModule>(framework == Framework::Metal ? host::defaultMacModulePath()
+                                                                                  : host::defaultWindowsModulePath());
+    effect_ = std::make_unique<host::EffectInstance>(app, *module_);
+    logPath_ = pluginLogPath(module_->form());
+
+    logOffset_ = 0;  // global set-up starts the log afresh
+    check(PF_Cmd_GLOBAL_SETUP, effect_->globalSetup());
+    globalSetUp_ = true;
+    check(PF_Cmd_PARAMS_SETUP, effect_->paramsSetup());
+    check(PF_Cmd_UPDATE_PARAMS_UI, effect_->updateParamsUI());
+    if (onGPU()) {
+        logOffset_ = fileSize(logPath_);
+        check(PF_Cmd_GPU_DEVICE_SETUP, effect_->gpuDeviceSetup(0));
+        deviceSetUp_ = true;
+    }
+}
+
+PluginSession::~PluginSession() {
+    // Taking the effect down again; failures here have nothing left to spoil.
+    if (deviceSetUp_) effect_->gpuDeviceSetdown(0);
+    if (globalSetUp_) effect_->globalSetdown();
+}
+
+std::string PluginSession::lastPluginError() const {
+    std::ifstream log(logPath_);
+    log.seekg(std::streamoff(logOffset_));
+    std::string line, last;
+    const std::string marker = "] :: ";
+    while (std::getline(log, line)) {
+        // The entry's own line naming the failed command is the host's news; the cause is the line before.
+        if (line.find("ERROR [") == std::string::npos || line.find(":EffectMain] :: ") != std::string::npos) continue;
+        last = line.substr(line.find(marker) + marker.size());
+    }
+    return last;
+}
+
+void PluginSession::check(PF_Cmd cmd, PF_Err err) const {
+    if (err == PF_Err_NONE) return;
+    std::string message = "the plug-in failed " + host::commandName(cmd) + " with " + host::errorName(err);
+    const std::string cause = lastPluginError();
+    if (!cause.empty()) message += ": " + cause;
+    throw PluginFailure(message);
+}
+
+host::FrameResult PluginSession::render(const host::Image& input, const host::FrameSettings& settings) {
+    logOffset_ = fileSize(logPath_);
+    host::FrameResult result = host::renderFrame(*effect_, input, settings);
+    check(PF_Cmd_SMART_PRE_RENDER, result.preRender);
+    check(onGPU() ? PF_Cmd_SMART_RENDER_GPU : PF_Cmd_SMART_RENDER, result.render);
+    return result;
+}
+
+}  // namespace cli

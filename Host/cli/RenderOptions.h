@@ -1,0 +1,45 @@
+// The options of `quorvalline render`, read from the command line and checked before anything is loaded.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// A command line the user must correct: the message says what is wrong (exit status 2).
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+enum class Framework { OpenCL, Metal, CUDA, CPU };
+
+// One --set: a control's name and its value, or the two ends of an animation.
+struct ControlSetting {
+    std::string name;
+    std::string from;
+    std::optional<std::string> to;  // set: animate from `from` at the first frame to `to` at the last
+};
+
+struct RenderOptions {
+    std::optional<std::string> input;
+    std::string output = "quorvalline.png";
+    Framework framework = Framework::OpenCL;
+    std::optional<std::string> preset;
+    std::vector<ControlSetting> settings;
+    double time = 0;
+    int frames = 1;
+    double fps = 24;
+    int width = 1280;
+    int height = 720;
+    bool sizeGiven = false;
+    int pngDepth = 8;
+};
+
+// Throws UsageError for an unknown option, a missing or malformed value, or options that do not go together.
+RenderOptions parseRenderOptions(const std::vector<std::string>& args);
+
+const char* frameworkName(Framework framework);
+
+}  // namespace cli
