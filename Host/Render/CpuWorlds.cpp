@@ -25,20 +25,29 @@ void CpuWorlds::dispose(PF_EffectWorld* world) {
     entries_.erase(world);
 }
 
+const CpuWorlds::Entry* CpuWorlds::find(const PF_EffectWorld* world) const {
+    if (!world) return nullptr;
+    const auto found = entries_.find(world);
+    if (found != entries_.end()) return found->second.get();
+    // A copy of a world's record (as a layer parameter holds one) is the same world.
+    for (const auto& [record, entry] : entries_) {
+        if (world->data && world->data == entry->world.data) return entry.get();
+    }
+    return nullptr;
+}
+
 bool CpuWorlds::format(const PF_EffectWorld* world, PF_PixelFormat* format) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    const auto found = entries_.find(world);
-    if (found == entries_.end()) return false;
-    *format = found->second->format;
-    return true;
+    const Entry* entry = find(world);
+    if (entry) *format = entry->format;
+    return entry != nullptr;
 }
 
 bool CpuWorlds::premiereFormat(const PF_EffectWorld* world, PrPixelFormat* format) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    const auto found = entries_.find(world);
-    if (found == entries_.end()) return false;
-    *format = found->second->premiereFormat;
-    return true;
+    const Entry* entry = find(world);
+    if (entry) *format = entry->premiereFormat;
+    return entry != nullptr;
 }
 
 size_t CpuWorlds::alive() const {

@@ -30,6 +30,8 @@ private:
         PF_PixelFormat format;
         PrPixelFormat premiereFormat;
     };
+    const Entry* find(const PF_EffectWorld* world) const;  // under the lock
+
     mutable std::mutex mutex_;
     std::map<const PF_EffectWorld*, std::unique_ptr<Entry>> entries_;
 };

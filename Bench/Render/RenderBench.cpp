@@ -1,0 +1,102 @@
+// Frames per second of the effect as a host sees them. Run from a build: build/Bench/Render/qv_render_bench.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "EffectInstance.h"
+#include "Render/FrameRender.h"
+#include "Render/TestCard.h"
+#include "Render/WorldPixels.h"
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+// The effect applied with the Default preset, its GPU device set up when rendering on the GPU.
+struct AppliedEffect {
+    AppliedEffect(const char* modulePath, PF_GPU_Framework framework, bool onGPU)
+        : module(modulePath), effect(app, module) {
+        app.gpu().useFramework(framework);
+        effect.globalSetup();
+        effect.paramsSetup();
+        effect.userChangesParam(effect.params().indexOfName("Preset"), 3);  // "Default"
+        if (onGPU) effect.gpuDeviceSetup(0);
+    }
+    host::HostApplication app;
+    host::PluginModule module;
+    host::EffectInstance effect;
+};
+
+void renderFrames(benchmark::State& state, const char* modulePath, PF_GPU_Framework framework) {
+    AppliedEffect applied(modulePath, framework, true);
+    const host::Image card = host::makeTestCard(kWidth, kHeight);
+    host::FrameSettings settings;
+    int frame = 0;
+    for (auto _ : state) {
+        settings.seconds = frame++ / 24.0;
+        const host::FrameResult result = host::renderFrame(applied.effect, card, settings);
+        if (!result.ok()) state.SkipWithError("the render failed");
+        benchmark::DoNotOptimize(result.output.rgba.data());
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_FrameOpenCL(benchmark::State& state) { renderFrames(state, QV_WINDOWS_MODULE, PF_GPU_Framework_OPENCL); }
+void BM_FrameMetal(benchmark::State& state) { renderFrames(state, QV_MAC_MODULE, PF_GPU_Framework_METAL); }
+
+// The plain render command on CPU worlds the host made beforehand: the fallback's own work only.
+void BM_CpuFallback(benchmark::State& state) {
+    const int depth = int(state.range(0));
+    AppliedEffect applied(QV_WINDOWS_MODULE, PF_GPU_Framework_OPENCL, false);
+    host::CpuWorlds& worlds = applied.app.cpuWorlds();
+    const PF_PixelFormat format = depth == 8 ? PF_PixelFormat_ARGB32 : PF_PixelFormat_ARGB128;
+    PF_EffectWorld* input = worlds.create(kWidth, kHeight, host::cpuPixelBytes(depth), format, 0);
+    PF_EffectWorld* output = worlds.create(kWidth, kHeight, host::cpuPixelBytes(depth), format, 0);
+    host::writeCpuPixels(host::makeTestCard(kWidth, kHeight), depth, *input);
+
+    PF_InData in = applied.effect.inData();
+    PF_OutData out{};
+    PF_ParamDef layer{};
+    layer.u.ld = *input;
+    PF_ParamDef* params[] = {&layer};
+    for (auto _ : state) {
+        out = PF_OutData{};
+        out.global_data = in.global_data;
+        if (applied.module.effectMain()(PF_Cmd_RENDER, &in, &out, params, output, nullptr)) {
+            state.SkipWithError("the render failed");
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * input->rowbytes * input->height);
+    worlds.dispose(input);
+    worlds.dispose(output);
+}
+
+void BM_Memcpy(benchmark::State& state) {
+    const size_t bytes = size_t(kWidth) * kHeight * host::cpuPixelBytes(int(state.range(0)));
+    std::vector<char> from(bytes, 1), to(bytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+
+}  // namespace
+
+BENCHMARK(BM_FrameOpenCL)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameMetal)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CpuFallback)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Memcpy)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv) {
+    // The plug-in logs into the temporary folder and the desktop: keep that out of the user's home.
+    setenv("TMPDIR", "/tmp", 1);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
