@@ -314,8 +314,8 @@ static inline int releaseKernelObject([[maybe_unused]] GPUType type, [[maybe_unu
     return 0;
 }
 
-// Gives back the kernels a failed build left in a list and clears the entries; names stay. Unlike GPUDispose this
-// reports nothing and leaves the GPU flags as the build set them.
+// Releases a list's kernel objects through their framework and clears the entries; names stay. It reports nothing
+// and leaves the GPU flags alone, so that a failed set-up gives back with it what its build made.
 static inline void ReleaseKernels(GPUType type, KernelList* list) {
     for (KernelEntry& entry : list->entries) {
         if (entry.kernel) releaseKernelObject(type, entry.kernel);

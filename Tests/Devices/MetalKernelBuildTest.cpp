@@ -91,6 +91,7 @@ protected:
         pool->release();
         return description;
     }
+    // The GPU flags and framework name the other way round from what a build past the list check leaves.
     static void markGPUInactive() {
         Machine::SkeletonInfo& skeleton = Machine::SkeletonInfo::getInstance();
         skeleton.gpuInactive = true;

@@ -81,7 +81,7 @@ protected:
         ASSERT_NE(list.entries[0].kernel, nullptr);
         ASSERT_NE(list.entries[1].kernel, nullptr);
     }
-    // The GPU flags as a failed or successful build leaves them must differ from these.
+    // The GPU flags and framework name the other way round from what a build past the list check leaves.
     static void markGPUInactive() {
         Machine::SkeletonInfo& skeleton = Machine::SkeletonInfo::getInstance();
         skeleton.gpuInactive = true;
