@@ -33,8 +33,9 @@ public:
     std::string deviceName(A_u_long) override {
         start();
         if (!device_) return "";
+        // The name is an autoreleased string: a pool of our own, as the caller may have none.
         NS::AutoreleasePool* pool = NS::AutoreleasePool::alloc()->init();
-        const std::string name = device_->name()->utf8String();
+        std::string name = device_->name()->utf8String();
         pool->release();
         return name;
     }
