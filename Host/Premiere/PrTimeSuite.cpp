@@ -14,7 +14,7 @@ prSuiteError GetTicksPerSecond(PrTime* outTicksPerSec) {
 prSuiteError GetTicksPerVideoFrame(uint32_t numerator, uint32_t denominator, PrTime* outTicksPerFrame) {
     if (const prSuiteError err = injectedFault("PrSDKTimeSuite", "GetTicksPerVideoFrame")) return err;
     if (!outTicksPerFrame || numerator == 0) return suiteError_InvalidParms;
-    *outTicksPerFrame = kTicksPerSecond / numerator * denominator;
+    *outTicksPerFrame = static_cast<PrTime>(static_cast<__int128>(kTicksPerSecond) * denominator / numerator);
     return suiteError_NoError;
 }
 
