@@ -135,7 +135,8 @@ PF_Err GPUWorlds::deviceIndex(const PF_EffectWorld* world, A_u_long* device) con
 }
 
 bool GPUWorlds::isPackedFloat(const Entry& entry) {
-    return entry.format == PF_PixelFormat_GPU_BGRA128 && size_t(entry.world.rowbytes) == size_t(entry.world.width) * kFloatPixelBytes;
+    return entry.format == PF_PixelFormat_GPU_BGRA128 &&
+           size_t(entry.world.rowbytes) == size_t(entry.world.width) * kFloatPixelBytes;
 }
 
 PF_Err GPUWorlds::format(const PF_EffectWorld* world, PF_PixelFormat* format) const {

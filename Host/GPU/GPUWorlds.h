@@ -1,5 +1,6 @@
 // The host's GPU worlds: frames of blue, green, red, alpha pixels in device memory, each on one device of one
-// framework: 32-bit floats ("@CDA") or, for Premiere Pro frames, half floats. The host owns them; every world lives until it is disposed of, or until the host ends.
+// framework: 32-bit floats ("@CDA") or, for Premiere Pro frames, half floats. The host owns them; every world
+// lives until it is disposed of, or until the host ends.
 #pragma once
 
 #include <cstddef>
@@ -19,8 +20,8 @@ public:
     GPUWorlds(const GPUWorlds&) = delete;
     GPUWorlds& operator=(const GPUWorlds&) = delete;
 
-    // A world of `width` x `height` pixels of format "@CDA" or half floats on a device of `provider`, cleared on request; rows
-    // `rowBytes` apart, or packed when it is 0.
+    // A world of `width` x `height` pixels of format "@CDA" or half floats on a device of `provider`, cleared on
+    // request; rows `rowBytes` apart, or packed when it is 0.
     PF_Err create(FrameworkProvider& provider, A_u_long device, A_long width, A_long height,
                   PF_RationalScale pixelAspectRatio, PF_PixelFormat format, bool clear, PF_EffectWorld** world,
                   A_long rowBytes = 0);

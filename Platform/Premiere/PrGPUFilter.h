@@ -89,8 +89,9 @@ struct PrParam {
 struct PrGPUFilter {
     prSuiteError (*CreateInstance)(PrGPUFilterInstance* ioInstanceData);
     prSuiteError (*DisposeInstance)(PrGPUFilterInstance* ioInstanceData);
-    prSuiteError (*GetFrameDependencies)(PrGPUFilterInstance* inInstanceData, const PrGPUFilterRenderParams* inRenderParams,
-                                         int32_t* ioQueryIndex, PrGPUFilterFrameDependency* outFrameDependencies);
+    prSuiteError (*GetFrameDependencies)(PrGPUFilterInstance* inInstanceData,
+                                         const PrGPUFilterRenderParams* inRenderParams, int32_t* ioQueryIndex,
+                                         PrGPUFilterFrameDependency* outFrameDependencies);
     prSuiteError (*Precompute)(PrGPUFilterInstance* inInstanceData, const PrGPUFilterRenderParams* inRenderParams,
                                int32_t inIndex, PPixHand inFrame);
     prSuiteError (*Render)(PrGPUFilterInstance* inInstanceData, const PrGPUFilterRenderParams* inRenderParams,

@@ -92,7 +92,8 @@ TEST_F(RenderCommand, MetalAndOpenCLAgree) {
 TEST_F(RenderCommand, PremiereRendersTheSamePictureThroughTheGPUFilter) {
     const std::string common = " --size 320x180 --png-depth 16 --time 0.5 --set Seed=3";
     for (const std::string framework : {"opencl", "metal"}) {
-        const Outcome premiere = run(dir.path(), "--host premiere --framework " + framework + " --output pr.png" + common);
+        const Outcome premiere =
+            run(dir.path(), "--host premiere --framework " + framework + " --output pr.png" + common);
         ASSERT_EQ(premiere.status, 0) << premiere.err;
         EXPECT_NE(premiere.err.find("Premiere Pro)"), std::string::npos) << premiere.err;
         ASSERT_EQ(run(dir.path(), "--framework " + framework + " --output ae.png" + common).status, 0);

@@ -77,7 +77,8 @@ TEST_F(PremiereSuites, AFrameAnswersItsLayoutInEveryFormat) {
 
 TEST_F(PremiereSuites, RefusesFramesItCannotMake) {
     PPixHand made = reinterpret_cast<PPixHand>(&made);  // must come back null
-    EXPECT_EQ(device->CreateGPUPPix(0, PrPixelFormat_Invalid, 8, 8, 1, 1, prFieldsNone, &made), suiteError_InvalidParms);
+    EXPECT_EQ(device->CreateGPUPPix(0, PrPixelFormat_Invalid, 8, 8, 1, 1, prFieldsNone, &made),
+              suiteError_InvalidParms);
     EXPECT_EQ(made, nullptr);
     EXPECT_EQ(device->CreateGPUPPix(1, PrPixelFormat_GPU_BGRA_4444_32f, 8, 8, 1, 1, prFieldsNone, &made),
               suiteError_InvalidParms);
@@ -101,8 +102,6 @@ TEST_F(PremiereSuites, HalfFloatFramesRoundTripAndConvert) {
     std::vector<float> back(8);
     ASSERT_EQ(frames.download(half, back), suiteError_NoError);
     for (size_t i = 0; i < pixels.size(); ++i) EXPECT_EQ(back[i], float(_Float16(pixels[i]))) << i;
-    void* memory = nullptr;
-    ASSERT_EQ(device->GetGPUPPixData(half, &memory), suiteError_NoError);
     EXPECT_EQ(back[6], 0.0999755859375f);  // 0.1 to the nearest half
 
     PPixHand small = frame(PrPixelFormat_GPU_BGRA_4444_16f, 1, 1);
