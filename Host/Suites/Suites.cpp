@@ -1,5 +1,7 @@
 #include "Suites.h"
 
+#include "Premiere/PremiereSuites.h"
+
 namespace host {
 
 void offerAllSuites(SuiteTable& table) {
@@ -12,6 +14,7 @@ void offerAllSuites(SuiteTable& table) {
     offerPixelFormatSuite(table);
     offerParamUtilsSuite(table);
     offerWorldSuite(table);
+    offerPremiereSuites(table);
 }
 
 }  // namespace host
