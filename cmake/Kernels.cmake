@@ -53,6 +53,10 @@ if(QV_BUILD_CUDA)
   if(NOT DEFINED CMAKE_CUDA_ARCHITECTURES)
     set(CMAKE_CUDA_ARCHITECTURES 75)
   endif()
+  # Without its own standard, CUDA takes the C++ one (20), which this CMake cannot ask of nvcc; the kernels are
+  # C++17, nvcc's default.
+  set(CMAKE_CUDA_STANDARD 17)
+  set(CMAKE_CUDA_STANDARD_REQUIRED ON)
   enable_language(CUDA)
   find_package(CUDAToolkit REQUIRED)
 
