@@ -44,7 +44,8 @@ PassRecord recordIn(const std::vector<float>& buffer, int valueCount) {
     PassRecord record;
     record.values.assign(buffer.begin() + PROBE_VALUES, buffer.begin() + PROBE_VALUES + valueCount);
     record.data.assign(buffer.begin() + PROBE_DATA, buffer.begin() + PROBE_DATA + 17);
-    record.gridColumns = int(std::count(buffer.begin() + PROBE_COLUMNS, buffer.begin() + PROBE_COLUMNS + PROBE_MAX_GRID, 1.0f));
+    record.gridColumns =
+        int(std::count(buffer.begin() + PROBE_COLUMNS, buffer.begin() + PROBE_COLUMNS + PROBE_MAX_GRID, 1.0f));
     record.gridRows = int(std::count(buffer.begin() + PROBE_ROWS, buffer.begin() + PROBE_ROWS + PROBE_MAX_GRID, 1.0f));
     record.ran = record.gridColumns > 0;
     record.localWidth = buffer[PROBE_LOCAL_SIZE];
@@ -62,7 +63,8 @@ protected:
     };
 
     // An input and an output world, rows packed unless the input's row bytes are given.
-    Frame frame(A_long inputWidth, A_long inputHeight, A_long outputWidth, A_long outputHeight, A_long inputRowbytes = 0) {
+    Frame frame(A_long inputWidth, A_long inputHeight, A_long outputWidth, A_long outputHeight,
+                A_long inputRowbytes = 0) {
         Frame made{host.world(inputWidth, inputHeight, inputRowbytes ? inputRowbytes : inputWidth * kPixelBytes),
                    host.world(outputWidth, outputHeight, outputWidth * kPixelBytes)};
         made.output->pix_aspect_ratio = PF_RationalScale{3, 2};
@@ -82,25 +84,33 @@ protected:
     PF_Err smartRender(const Frame& frame, KernelData& data) { return smartRender(frame, data, device.framework()); }
 
     // GPURender straight, with the blocks SmartRenderGPU makes for these worlds.
-    PF_Err gpuRender(GPUType type, KernelList* kernels, const Frame& frame, PF_EffectWorld* intermediate, KernelData& data,
-                     void* context) {
+    PF_Err gpuRender(GPUType type, KernelList* kernels, const Frame& frame, PF_EffectWorld* intermediate,
+                     KernelData& data, void* context) {
         const PF_GPUDeviceInfo info = device.info();
         const A_long outputPitch = frame.output->rowbytes / kPixelBytes;
         const CommonKernelParams common{outputPitch, outputPitch, 0, uint32_t(frame.output->width),
                                         uint32_t(frame.output->height)};
-        const ResizeKernelParams resize{frame.input->rowbytes / kPixelBytes, outputPitch, 0,
-                                        uint32_t(frame.input->width), uint32_t(frame.input->height),
-                                        uint32_t(frame.output->width), uint32_t(frame.output->height), data.originH,
+        const ResizeKernelParams resize{frame.input->rowbytes / kPixelBytes,
+                                        outputPitch,
+                                        0,
+                                        uint32_t(frame.input->width),
+                                        uint32_t(frame.input->height),
+                                        uint32_t(frame.output->width),
+                                        uint32_t(frame.output->height),
+                                        data.originH,
                                         data.originV};
         return GPURender(type, kernels, info.devicePV, context, info.command_queuePV, host.memoryOf(frame.input),
                          host.memoryOf(intermediate), host.memoryOf(frame.output), &data, common, resize, kBlock);
     }
-    PF_Err gpuRender(GPUType type, KernelList* kernels, const Frame& frame, PF_EffectWorld* intermediate, KernelData& data) {
+    PF_Err gpuRender(GPUType type, KernelList* kernels, const Frame& frame, PF_EffectWorld* intermediate,
+                     KernelData& data) {
         return gpuRender(type, kernels, frame, intermediate, data, device.info().contextPV);
     }
 
     PassRecord mainPass(const Frame& frame) { return recordIn(device.read(host.memoryOf(frame.output)), 5); }
-    PassRecord resizePass(PF_EffectWorld* intermediate) { return recordIn(device.read(host.memoryOf(intermediate)), 9); }
+    PassRecord resizePass(PF_EffectWorld* intermediate) {
+        return recordIn(device.read(host.memoryOf(intermediate)), 9);
+    }
     PassRecord resizePass() { return resizePass(host.created.at(0).world); }
     bool readByMainPass(PF_EffectWorld* world) { return device.read(host.memoryOf(world))[PROBE_INPUT_MARK] == 1.0f; }
     std::vector<std::string> errorLines() const {
@@ -210,11 +220,13 @@ TEST_F(GpuDispatch, GridCoversTheOutputInWholeBlocks) {
     }
 }
 
+#if QV_TARGET_MACOS  // one source for both forms: tested once
 TEST(RoundUp, RoundsUpToWholeMultiplesAndKeepsZero) {
     const std::tuple<uint64_t, uint64_t, uint64_t> cases[] = {
         {0, 16, 0}, {1, 16, 16}, {16, 16, 16}, {17, 16, 32}, {1080, 16, 1088}, {1940, 16, 1952}, {5, 1, 5}};
     for (const auto& [value, multiple, rounded] : cases) EXPECT_EQ(RoundUp(value, multiple), rounded) << value;
 }
+#endif
 
 // The two switches are applied to the caller's block before the kernels get it, on every render: a block
 // rendered twice has its comp time added twice.
@@ -231,8 +243,8 @@ TEST_F(GpuDispatch, SwitchesAreAppliedInTheCallersBlockOnEachRender) {
     EXPECT_EQ(data.y_displace, 0.25f);
     EXPECT_EQ(data.time, 3.5f);
     PassRecord main = mainPass(f);
-    EXPECT_EQ(main.data[6], 0.25f);   // y_displace
-    EXPECT_EQ(main.data[14], 3.5f);   // time
+    EXPECT_EQ(main.data[6], 0.25f);  // y_displace
+    EXPECT_EQ(main.data[14], 3.5f);  // time
     ASSERT_EQ(smartRender(f, data), PF_Err_NONE);
     EXPECT_EQ(data.time, 6.0f);
     EXPECT_EQ(mainPass(f).data[14], 6.0f);
@@ -253,8 +265,8 @@ TEST_F(GpuDispatch, SwitchesAreAppliedInTheCallersBlockOnEachRender) {
 // Every field of the block reaches the kernels as the caller left it.
 TEST_F(GpuDispatch, KernelsReceiveTheBlockFieldForField) {
     const Frame f = frame(4, 4, 4, 4);
-    KernelData data{-3, 7, 8, -12, false, false, 0.125f, 0.5f, float(std::numbers::pi / 3), 0.375f, 0.625f, 3.0f, 2.5f,
-                    4.0f, 1.5f, -0.75f, true};
+    KernelData data{-3,     7,      8,    -12,  false, false, 0.125f, 0.5f, float(std::numbers::pi / 3),
+                    0.375f, 0.625f, 3.0f, 2.5f, 4.0f,  1.5f,  -0.75f, true};
     ASSERT_EQ(smartRender(f, data), PF_Err_NONE);
     EXPECT_EQ(mainPass(f).data, asFloats({-3, 7, 8, -12, 0, 0, 0.125, 0.5, float(std::numbers::pi / 3), 0.375, 0.625,
                                           3.0, 2.5, 4.0, 1.5, -0.75, 1}));
@@ -273,9 +285,8 @@ TEST_F(GpuDispatch, OnlyTheFloatGpuFormatRenders) {
 // A framework number the effect does not know ends the render with 512, before any world is made, and wins over
 // a wrong pixel format.
 TEST_F(GpuDispatch, UnknownFrameworkNumberIsRefusedWithALine) {
-    const std::pair<PF_GPU_Framework, PF_PixelFormat> cases[] = {{0, PF_PixelFormat_GPU_BGRA128},
-                                                                 {4, PF_PixelFormat_GPU_BGRA128},
-                                                                 {4, PF_PixelFormat_ARGB128}};
+    const std::pair<PF_GPU_Framework, PF_PixelFormat> cases[] = {
+        {0, PF_PixelFormat_GPU_BGRA128}, {4, PF_PixelFormat_GPU_BGRA128}, {4, PF_PixelFormat_ARGB128}};
     const Frame f = frame(4, 4, 4, 4);
     for (const auto& [framework, format] : cases) {
         KernelData data{};
@@ -368,7 +379,8 @@ TEST_F(GpuDispatch, DeviceIsNamedOnlyWhenItsNameIsEmpty) {
     const Frame f = frame(4, 4, 4, 4);
     const auto namingLines = [&] {
         const std::vector<std::string> lines = log.lines();
-        return std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("KWT :: GPU: ", 0) == 0; });
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const std::string& l) { return l.rfind("KWT :: GPU: ", 0) == 0; });
     };
     info.deviceName.set("");
     info.cpuOnlyWarning.set("warning");
@@ -483,8 +495,9 @@ TEST_F(GpuDispatch, MetalCommandBufferErrorFailsTheRender) {
     KernelData data{};
     EXPECT_EQ(smartRender(f, data), PF_Err_INTERNAL_STRUCT_DAMAGED);
     metal->setStandInFault(MTL::StandInFault::CommandBufferError, false);
-    EXPECT_EQ(errorLines(), std::vector<std::string>{"KWT :: ERROR [AePrGPU_Errors.h:N:MTLErr] :: Metal error: Internal "
-                                                      "error during command buffer execution (fault injected)"});
+    EXPECT_EQ(errorLines(),
+              std::vector<std::string>{"KWT :: ERROR [AePrGPU_Errors.h:N:MTLErr] :: Metal error: Internal "
+                                       "error during command buffer execution (fault injected)"});
     EXPECT_FALSE(mainPass(f).ran);
 }
 

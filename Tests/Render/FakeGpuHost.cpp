@@ -112,7 +112,8 @@ PF_EffectWorld* FakeGpuHost::world(A_long width, A_long height, A_long rowbytes)
     world->height = height;
     world->rowbytes = rowbytes;
     world->pix_aspect_ratio = PF_RationalScale{1, 1};
-    const size_t floats = std::max(size_t(rowbytes / A_long(sizeof(float))) * size_t(height), size_t(PROBE_RECORD_FLOATS));
+    const size_t floats =
+        std::max(size_t(rowbytes / A_long(sizeof(float))) * size_t(height), size_t(PROBE_RECORD_FLOATS));
     memory_[world.get()] = device_.buffer(floats);
     worlds_.push_back(std::move(world));
     return worlds_.back().get();

@@ -111,8 +111,8 @@ TEST_P(GpuRenderInForm, AnyInputLayoutRendersAsTheInputPlacedInTheOutputsLayout)
         host::FrameSettings settings = settingsFor(placement);
         settings.inputRect = PF_LRect{};
         settings.inputRowPadding = 0;
-        const host::Image canvas = placed(inputOf(placement), placement.outputWidth, placement.outputHeight,
-                                          placement.left, placement.top);
+        const host::Image canvas =
+            placed(inputOf(placement), placement.outputWidth, placement.outputHeight, placement.left, placement.top);
         const host::FrameResult fromCanvas = rendering.render(canvas, settings);
         ASSERT_EQ(asPlaced.render, PF_Err_NONE);
         ASSERT_EQ(fromCanvas.render, PF_Err_NONE);
@@ -122,7 +122,7 @@ TEST_P(GpuRenderInForm, AnyInputLayoutRendersAsTheInputPlacedInTheOutputsLayout)
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, GpuRenderInForm, ::testing::Values(Form::Windows, Form::MacOS),
-                         [](const auto& info) { return info.param == Form::Windows ? "WindowsOpenCL" : "MacOSMetal"; });
+                         [](const auto& info) { return formName(info.param); });
 
 }  // namespace
 }  // namespace qvtest

@@ -35,6 +35,10 @@ host::FrameResult RenderingEffect::render(const host::Image& input, const host::
     return host::renderFrame(effect, input, settings);
 }
 
+std::string formName(Form form) { return form == Form::Windows ? "Windows" : "MacOS"; }
+
+void PrintTo(Form form, std::ostream* out) { *out << formName(form); }
+
 PF_GPU_Framework gpuFrameworkOf(Form form) {
     return form == Form::Windows ? PF_GPU_Framework_OPENCL : PF_GPU_Framework_METAL;
 }

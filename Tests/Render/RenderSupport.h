@@ -28,6 +28,10 @@ private:
     bool deviceSetUp_ = false;
 };
 
+// "Windows" or "MacOS", for test names.
+std::string formName(Form form);
+void PrintTo(Form form, std::ostream* out);
+
 // The GPU framework each form renders with here: OpenCL (PoCL) for the Windows library, Metal for the bundle.
 PF_GPU_Framework gpuFrameworkOf(Form form);
 
@@ -40,8 +44,8 @@ host::Image placed(const host::Image& picture, int width, int height, int left, 
 host::Image filled(int width, int height, float red, float green, float blue, float alpha);
 
 struct ImageDifference {
-    float largest = 0.0f;  // the largest channel difference
-    long pixelsBeyond = 0; // pixels with a channel differing by more than the tolerance
+    float largest = 0.0f;   // the largest channel difference
+    long pixelsBeyond = 0;  // pixels with a channel differing by more than the tolerance
     long pixels = 0;
     bool sameSize = false;
 };
