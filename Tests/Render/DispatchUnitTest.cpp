@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 #include "DispatchProbeLayout.h"
 #include "EffectLog.h"
@@ -400,6 +401,45 @@ TEST_F(GpuDispatch, DeviceIsNamedOnlyWhenItsNameIsEmpty) {
     EXPECT_EQ(info.deviceName.get(), "Named GPU");
     EXPECT_EQ(info.cpuOnlyWarning.get(), "warning");
     EXPECT_EQ(info.cpuOnlyHint.get(), "hint");
+}
+
+// Render threads share the device's kernels: each frame's passes get that frame's buffers and block, however the
+// threads' calls interleave.
+TEST_F(GpuDispatch, FramesDispatchedFromManyThreadsKeepTheirOwnArguments) {
+    constexpr int kThreads = 8, kFramesPerThread = 25;
+    struct Job {
+        Frame frame;
+        PF_EffectWorld* intermediate;
+        KernelData data;
+    };
+    std::vector<Job> jobs;
+    for (int i = 0; i < kThreads * kFramesPerThread; ++i) {
+        Job job{frame(8, 8, 8, 8), host.world(8, 8, 8 * kPixelBytes), KernelData{}};
+        job.data.seed = i;
+        job.data.originH = i % 2;  // every other frame runs the resize pass too
+        jobs.push_back(job);
+    }
+    std::vector<PF_Err> results(jobs.size(), -1);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (size_t i = size_t(t); i < jobs.size(); i += kThreads) {
+                results[i] =
+                    gpuRender(device.type(), &device.kernels(), jobs[i].frame, jobs[i].intermediate, jobs[i].data);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        EXPECT_EQ(results[i], PF_Err_NONE);
+        const PassRecord main = mainPass(jobs[i].frame);
+        EXPECT_EQ(main.data[3], float(i));  // seed
+        const bool resized = i % 2 == 1;
+        EXPECT_EQ(resizePass(jobs[i].intermediate).values.at(7), resized ? 1.0f : 0.0f);  // inOffsetX
+        EXPECT_EQ(readByMainPass(jobs[i].intermediate), resized);
+        EXPECT_EQ(readByMainPass(jobs[i].frame.input), !resized);
+    }
 }
 
 #if QV_TARGET_WINDOWS
