@@ -107,7 +107,7 @@ struct Visits {
     const PF_LayerDef* input;
     const PF_LayerDef* output;
     std::vector<int> calls;
-    std::vector<bool> placed;
+    std::vector<char> placed;  // not vector<bool>: rows on different threads would share its words
 };
 
 int visit(void* context, int x, int y, PF_PixelFloat* in, PF_PixelFloat* out) {
@@ -146,7 +146,7 @@ TEST(CpuParts, RowLoopVisitsWhatTheInputCoversAndClearsTheRest) {
         TestWorld output(c.outputWidth, c.outputHeight, c.outputWidth * kPixelBytes, 0xab);
         PF_InData in_data{};
         Visits visits{&input.world, &output.world, std::vector<int>(size_t(c.outputWidth * c.outputHeight), 0),
-                      std::vector<bool>(size_t(c.outputWidth * c.outputHeight), false)};
+                      std::vector<char>(size_t(c.outputWidth * c.outputHeight), 0)};
         ASSERT_EQ(iterateParallel<PF_PixelFloat>(visit, &visits, &input.world, &output.world, &in_data), PF_Err_NONE);
         for (A_long y = 0; y < c.outputHeight; ++y) {
             for (A_long x = 0; x < c.outputWidth; ++x) {
