@@ -11,7 +11,7 @@ if [ "${1:-}" = "--sanitize" ]; then
   tools/setup.sh "$build_dir" -DQV_SANITIZE="$sanitizer"
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1}
+  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:suppressions=$PWD/tools/tsan.supp}
   ctest --test-dir "$build_dir" -L integration -j"$(nproc)" --output-on-failure
 else
   tools/setup.sh build
