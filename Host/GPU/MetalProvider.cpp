@@ -32,7 +32,11 @@ public:
     }
     std::string deviceName(A_u_long) override {
         start();
-        return device_ ? device_->name()->utf8String() : "";
+        if (!device_) return "";
+        NS::AutoreleasePool* pool = NS::AutoreleasePool::alloc()->init();  // the name comes autoreleased
+        std::string name = device_->name()->utf8String();
+        pool->release();
+        return name;
     }
     void describe(A_u_long, PF_GPUDeviceInfo& info) override {
         start();
