@@ -6,6 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "EffectLog.h"
+#include "MachineInfo.h"
+#include "Quorvalline.h"
 #include "Quorvalline_CPU.h"
 
 // One suite name per form, so that the two programs' tests stay apart in the test list.
@@ -197,6 +200,24 @@ TEST(CpuParts, RowLoopRefusesAMissingArgument) {
               PF_Err_BAD_CALLBACK_PARAM);
     EXPECT_EQ(iterateParallel<PF_Pixel16>(dim<PF_Pixel16>, nullptr, &input.world, &output.world, &in_data),
               PF_Err_NONE);
+}
+
+// Without both worlds nothing is rendered, no suite is asked for and the notice is neither posted nor armed.
+TEST(CpuParts, RenderWithoutBothWorldsIsRefused) {
+    EffectLog log;
+    TestWorld world(2, 2, 2 * sizeof(PF_Pixel), 0);
+    PF_InData in_data = hostWithId(PF_APPL_ID_AFTER_EFFECTS);  // no basic suite: asking for one would crash
+    PF_OutData out_data{};
+    const Machine::SkeletonInfo& skeleton = Machine::SkeletonInfo::getInstance();
+    for (const auto& [input, output] : {std::pair<PF_LayerDef*, PF_LayerDef*>{nullptr, &world.world},
+                                        {&world.world, nullptr},
+                                        {nullptr, nullptr}}) {
+        EXPECT_EQ(RenderCPU(&in_data, &out_data, input, output), PF_Err_INTERNAL_STRUCT_DAMAGED);
+    }
+    EXPECT_FALSE(skeleton.cpuNoticeArmed);
+    EXPECT_EQ(out_data.out_flags, 0);
+    EXPECT_EQ(log.lines(), std::vector<std::string>(3, "KWT :: ERROR [Quorvalline_CPU.cpp:N:RenderCPU] :: Input or "
+                                                       "Output data is unavailable"));
 }
 
 }  // namespace

@@ -481,6 +481,20 @@ TEST_F(GpuDispatch, OpenCLKernelsMissingFromTheList) {
     }
 }
 
+// An argument the kernel does not take as given (here ResizeKernel's object standing in for MainKernel, whose
+// third argument is a scalar) fails the render with OpenCL's status text.
+TEST_F(GpuDispatch, OpenCLArgumentThatCannotBeSetFailsWithTheStatusText) {
+    KernelList swapped = device.kernels();
+    std::swap(swapped.entries[0].kernel, swapped.entries[1].kernel);
+    const Frame f = frame(8, 8, 8, 8);
+    PF_EffectWorld* intermediate = host.world(8, 8, 8 * kPixelBytes);
+    KernelData data{};
+    EXPECT_EQ(gpuRender(GPUType::OpenCL, &swapped, f, intermediate, data), 512);
+    EXPECT_EQ(errorLines(),
+              std::vector<std::string>{gpuRenderError("OpenCL Assert: Code: 0xFFFFFFCD (Invalid argument size)")});
+    EXPECT_FALSE(mainPass(f).ran);
+}
+
 // Without a usable context the block's memory object cannot be made: its status comes back, with no line and
 // no pass queued.
 TEST_F(GpuDispatch, OpenCLBlockThatCannotBeMadeGivesItsStatusWithoutALine) {
