@@ -2,6 +2,7 @@
 // comes out as when the frames render one after another. CPU renders at once post the GPU-only notice once.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 #include <vector>
 

@@ -2,6 +2,9 @@
 // notice and how GPU devices and GPU renders move it, the hint of each host, and the formats it cannot render.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
+
 #include "RenderSupport.h"
 
 namespace qvtest {
