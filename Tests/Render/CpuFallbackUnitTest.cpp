@@ -209,15 +209,15 @@ TEST(CpuParts, RenderWithoutBothWorldsIsRefused) {
     PF_InData in_data = hostWithId(PF_APPL_ID_AFTER_EFFECTS);  // no basic suite: asking for one would crash
     PF_OutData out_data{};
     const Machine::SkeletonInfo& skeleton = Machine::SkeletonInfo::getInstance();
-    for (const auto& [input, output] : {std::pair<PF_LayerDef*, PF_LayerDef*>{nullptr, &world.world},
-                                        {&world.world, nullptr},
-                                        {nullptr, nullptr}}) {
+    for (const auto& [input, output] :
+         {std::pair<PF_LayerDef*, PF_LayerDef*>{nullptr, &world.world}, {&world.world, nullptr}, {nullptr, nullptr}}) {
         EXPECT_EQ(RenderCPU(&in_data, &out_data, input, output), PF_Err_INTERNAL_STRUCT_DAMAGED);
     }
     EXPECT_FALSE(skeleton.cpuNoticeArmed);
     EXPECT_EQ(out_data.out_flags, 0);
-    EXPECT_EQ(log.lines(), std::vector<std::string>(3, "KWT :: ERROR [Quorvalline_CPU.cpp:N:RenderCPU] :: Input or "
-                                                       "Output data is unavailable"));
+    EXPECT_EQ(log.lines(), std::vector<std::string>(3,
+                                                    "KWT :: ERROR [Quorvalline_CPU.cpp:N:RenderCPU] :: Input or "
+                                                    "Output data is unavailable"));
 }
 
 }  // namespace
