@@ -380,6 +380,9 @@ static inline void prepareFrame(KernelData* data) {
     }
 }
 
+// The framework branches below do GPURender's work and report in its name.
+static constexpr const char* kRenderFunction = "GPURender";
+
 #if QV_TARGET_WINDOWS
 
 // Runs one frame's passes with CUDA: each launch waits for the device, so the frame is done on return.
@@ -391,7 +394,8 @@ static inline PF_Err renderWithCUDA(bool needResize, void* source, void* interme
     if (status == cudaSuccess) status = cudaMemcpy(deviceData, data, sizeof(KernelData), cudaMemcpyHostToDevice);
     if (status != cudaSuccess) {
         // No launch may run with parameters that never reached the device.
-        QV_LOG_ERROR("CUDA Assert: " << cudaGetErrorString(status) << " (kernel parameters not copied to the device)");
+        QV_LOG_ERROR_AS(kRenderFunction,
+                        "CUDA Assert: " << cudaGetErrorString(status) << " (kernel parameters not copied to the device)");
         if (deviceData) cudaFree(deviceData);
         return QV_GPU_FAIL;
     }
@@ -402,7 +406,7 @@ static inline PF_Err renderWithCUDA(bool needResize, void* source, void* interme
                            resize.outHeight, resize.inOffsetX, resize.inOffsetY, blockSize);
         status = cudaPeekAtLastError();
         if (status != cudaSuccess) {
-            QV_LOG_ERROR("CUDA Assert: " << cudaGetErrorString(status));
+            QV_LOG_ERROR_AS(kRenderFunction, "CUDA Assert: " << cudaGetErrorString(status));
             result = QV_GPU_FAIL;
         }
     }
@@ -412,7 +416,7 @@ static inline PF_Err renderWithCUDA(bool needResize, void* source, void* interme
                          common.inHeight, blockSize);
         status = cudaPeekAtLastError();
         if (status != cudaSuccess) {
-            QV_LOG_ERROR("CUDA Assert: " << cudaGetErrorString(status));
+            QV_LOG_ERROR_AS(kRenderFunction, "CUDA Assert: " << cudaGetErrorString(status));
             result = QV_GPU_FAIL;
         }
     }
@@ -434,7 +438,7 @@ static inline PF_Err enqueueOpenCLPass(cl_command_queue queue, cl_kernel kernel,
     ((status = status == CL_SUCCESS ? clSetKernelArg(kernel, index++, sizeof(Args), &args) : status), ...);
     if (status == CL_SUCCESS) status = clEnqueueNDRangeKernel(queue, kernel, 2, nullptr, global, local, 0, nullptr, nullptr);
     if (status != CL_SUCCESS) {
-        QV_LOG_ERROR("OpenCL Assert: " << CLErrorString(status));
+        QV_LOG_ERROR_AS(kRenderFunction, "OpenCL Assert: " << CLErrorString(status));
         return QV_GPU_FAIL;
     }
     return PF_Err_NONE;
@@ -456,11 +460,11 @@ static inline PF_Err renderWithOpenCL(KernelList* list, bool needResize, cl_cont
         return result;
     };
     if (!list->entries[0].kernel) {
-        QV_LOG_ERROR("Unknown OpenCL Kernel Function: " << list->entries[0].name);
+        QV_LOG_ERROR_AS(kRenderFunction, "Unknown OpenCL Kernel Function: " << list->entries[0].name);
         return finish(QV_GPU_FAIL);
     }
     if (needResize && !list->entries[1].kernel) {
-        QV_LOG_ERROR("Unknown OpenCL Kernel Function" << list->entries[1].name);
+        QV_LOG_ERROR_AS(kRenderFunction, "Unknown OpenCL Kernel Function" << list->entries[1].name);
         return finish(QV_GPU_FAIL);
     }
     if (created != CL_SUCCESS) return finish(created);  // no argument is set without the parameter block
@@ -492,7 +496,7 @@ static inline PF_Err renderWithMetal(KernelList* list, bool needResize, MTL::Dev
     MTL::Buffer* resizeBuffer = newBlockBuffer(&resize, sizeof(resize));
     MTL::Buffer* dataBuffer = newBlockBuffer(data, sizeof(KernelData));
     if (!commonBuffer || !resizeBuffer || !dataBuffer) {
-        QV_LOG_ERROR("Cannot create the kernel parameter buffers");
+        QV_LOG_ERROR_AS(kRenderFunction, "Cannot create the kernel parameter buffers");
         return QV_GPU_FAIL;
     }
     MTL::CommandBuffer* commandBuffer = queue->commandBuffer();

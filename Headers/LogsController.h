@@ -186,11 +186,14 @@ static inline void output_debug(const std::ostringstream& stream) {
 }
 
 // An error line: file, line and function of the report, then the text.
-#define QV_LOG_ERROR(text)                                                                 \
-    do {                                                                                   \
-        std::stringstream qv_line;                                                         \
-        qv_line << ::qvlog::errorLinePrefix(__FILE__, __LINE__, QV_FUNCTION_NAME) << text; \
-        spdlog_log(std::move(qv_line));                                                    \
+#define QV_LOG_ERROR(text) QV_LOG_ERROR_AS(QV_FUNCTION_NAME, text)
+
+// An error line reported in the name of `function`: for a helper that does part of that function's work.
+#define QV_LOG_ERROR_AS(function, text)                                            \
+    do {                                                                           \
+        std::stringstream qv_line;                                                 \
+        qv_line << ::qvlog::errorLinePrefix(__FILE__, __LINE__, function) << text; \
+        spdlog_log(std::move(qv_line));                                            \
     } while (0)
 
 // A plain line: the text alone.

@@ -28,6 +28,15 @@ std::string entryPointFrom(const pipl::Decoded& list, const char (&key)[5], bool
     return "";
 }
 
+// ThreadSanitizer runs the handlers a module registers with atexit (the CUDA runtime's registration code does, in
+// the Windows form) when the process exits, not when the module is unloaded: under it, modules stay mapped until
+// then, so that those handlers still find their code.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kUnloadMode = RTLD_NODELETE;
+#else
+constexpr int kUnloadMode = 0;
+#endif
+
 std::string hostFolder() {
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -52,7 +61,7 @@ PluginModule::PluginModule(const std::string& path) : path_(path) {
     } else {
         executable_ = fs::absolute(path).string();
     }
-    handle_ = dlopen(executable_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle_ = dlopen(executable_.c_str(), RTLD_NOW | RTLD_LOCAL | kUnloadMode);
     if (!handle_) fail(dlerror());
     if (form_ == PluginForm::Windows) readWindowsPropertyList();
     findEntryPoints();
