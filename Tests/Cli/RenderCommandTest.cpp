@@ -104,7 +104,7 @@ TEST_F(RenderCommand, PremiereRendersTheSamePictureThroughTheGPUFilter) {
     }
     const Outcome cuda = run(dir.path(), "--host premiere --framework cuda --output cuda.png");
     EXPECT_EQ(cuda.status, 1);
-    EXPECT_NE(cuda.err.find("the plug-in's GPU filter failed CreateInstance with 0x80000000"), std::string::npos)
+    EXPECT_NE(cuda.err.find("the plug-in's GPU filter failed Render with 0x80000000: CUDA Assert: "), std::string::npos)
         << cuda.err;
 }
 

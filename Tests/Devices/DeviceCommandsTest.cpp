@@ -120,12 +120,10 @@ TEST(DeviceSetUp, WindowsFormBuildsBothOpenCLKernelsAndSetDownReleasesThem) {
     EXPECT_EQ(hosted.newLog().size(), 1u) << "set-down writes nothing";
 }
 
-// The host's CUDA runtime finds no device on this machine, so its device query fails; the effect does not look at
-// that result and builds nothing for CUDA (its kernels come with the module), so the set-up succeeds all the same.
+// The effect builds nothing for CUDA (its kernels come with the module), so the set-up succeeds without a CUDA
+// device on this machine; the host describes its device 0 all the same.
 TEST(DeviceSetUp, WindowsFormSetsUpCudaWithoutBuildingAnything) {
     HostedEffect hosted(Form::Windows, PF_GPU_Framework_CUDA);
-    PF_GPUDeviceInfo info{};
-    EXPECT_NE(hosted.app.gpu().deviceInfo(0, &info), PF_Err_NONE) << "this machine has a CUDA device after all";
 
     ASSERT_EQ(hosted.effect.gpuDeviceSetup(), PF_Err_NONE);
     EXPECT_EQ(hosted.app.faults().calls("PF_GPUDeviceSuite1::GetDeviceInfo"), 1);

@@ -42,8 +42,8 @@ TEST(InfoCommand, ShowsTheGPUDevicesTheHostCanOffer) {
     const Outcome r = run("info");
     EXPECT_EQ(r.status, 0) << r.err;
     for (const char* expected : {"GPU devices this host can offer:\n", "  OpenCL (framework 1): 1 device\n    device 0  \"",
-                                 "  CUDA (framework 3): unavailable: CUDA driver version is insufficient for CUDA "
-                                 "runtime version\n"}) {
+                                 "  CUDA (framework 3): 1 device\n    device 0  \"no CUDA device (CUDA driver version is "
+                                 "insufficient for CUDA runtime version): frames in system memory\"\n"}) {
         EXPECT_NE(r.out.find(expected), std::string::npos) << expected;
     }
 }

@@ -175,16 +175,29 @@ TEST_F(GPUDeviceSuite, TheHostReleasesItsOpenCLObjectsAndLeftoverWorldsWhenItEnd
     clReleaseContext(static_cast<cl_context>(info.contextPV));
 }
 
-TEST_F(GPUDeviceSuite, CUDAAnswersWithTheRuntimesFailure) {
+// This machine has the CUDA toolkit but no GPU and no driver: the host offers device 0 with its frames in system
+// memory, so that an effect set up for CUDA meets the missing driver in its own CUDA calls.
+TEST_F(GPUDeviceSuite, CUDAWithoutADeviceOffersFramesInSystemMemory) {
     app->gpu().useFramework(PF_GPU_Framework_CUDA);
+    EXPECT_EQ(app->gpu().unavailableReason(), "");
     A_u_long count = 7;
-    EXPECT_EQ(suite->GetDeviceCount(effect, &count), A_Err_GENERIC);
-    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(suite->GetDeviceCount(effect, &count), PF_Err_NONE);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(app->gpu().provider(PF_GPU_Framework_CUDA)->deviceName(0),
+              "no CUDA device (CUDA driver version is insufficient for CUDA runtime version): frames in system memory");
     PF_GPUDeviceInfo info{};
-    EXPECT_EQ(suite->GetDeviceInfo(effect, 0, &info), A_Err_GENERIC);
-    EXPECT_EQ(createWorld(8, 8, A_Err_GENERIC), nullptr);
-    // This machine has the CUDA toolkit but no GPU and no driver.
-    EXPECT_EQ(app->gpu().unavailableReason(), "CUDA driver version is insufficient for CUDA runtime version");
+    EXPECT_EQ(suite->GetDeviceInfo(effect, 0, &info), PF_Err_NONE);
+    EXPECT_EQ(info.device_framework, PF_GPU_Framework_CUDA);
+    EXPECT_EQ(info.command_queuePV, nullptr);
+
+    PF_EffectWorld* world = createWorld(3, 2, PF_Err_NONE);
+    ASSERT_NE(world, nullptr);
+    const std::vector<float> pixels(3 * 2 * 4, 0.25f);
+    EXPECT_EQ(app->gpu().worlds().upload(world, pixels), PF_Err_NONE);
+    std::vector<float> back(pixels.size());
+    EXPECT_EQ(app->gpu().worlds().download(world, back), PF_Err_NONE);
+    EXPECT_EQ(back, pixels);
+    EXPECT_EQ(suite->DisposeGPUWorld(effect, world), PF_Err_NONE);
 }
 
 TEST_F(GPUDeviceSuite, AFrameworkWithoutProviderHasNoDevices) {

@@ -103,6 +103,30 @@ TEST_P(FilterEntry, AFailedKernelBuildDeletesTheObject) {
         loaded.log(), qvtest::errorLine("Quorvalline_AePrGPU_Functions.h", "InitializeGPU", message)));
 }
 
+// CUDA: the macOS form refuses it; the Windows form builds nothing for it and then fails its frames in its own CUDA
+// calls, as this machine has no CUDA driver.
+TEST_P(FilterEntry, CudaIsRefusedOnMacOSAndFailsItsFramesOnWindows) {
+    const Form form = GetParam();
+    LoadedFilter loaded(form, PF_GPU_Framework_CUDA);
+    host::FilterInstance instance(loaded.filter, loaded.params());
+    if (form == Form::MacOS) {
+        EXPECT_EQ(instance.creation(), suiteError_Fail);
+        EXPECT_TRUE(qvtest::containsErrorLine(
+            loaded.log(), qvtest::errorLine("Quorvalline_AePrGPU_Functions.h", "InitializeGPU", "CUDA is not available")));
+        return;
+    }
+    ASSERT_EQ(instance.creation(), suiteError_NoError);
+    const host::FilterFrameResult frame = host::renderFilterFrame(instance, qvtest::testPicture(8, 8), {});
+    EXPECT_EQ(frame.render, suiteError_Fail);
+    const std::vector<std::string> lines = loaded.log();
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& line) {
+                               return line.find("CUDA Assert: CUDA driver version is insufficient") != std::string::npos;
+                           }),
+              lines.end());
+    EXPECT_EQ(loaded.app().premiere().frames().alive(), 0u);
+}
+
 TEST_P(FilterEntry, AnInstanceWithoutItsSuitesOrDeviceIsNotKept) {
     struct Case {
         const char* what;
@@ -114,8 +138,6 @@ TEST_P(FilterEntry, AnInstanceWithoutItsSuitesOrDeviceIsNotKept) {
          [](LoadedFilter& l) { l.app().suites().withhold(kPrSDKMemoryManagerSuite, kPrSDKMemoryManagerSuiteVersion); }},
         {"device information fails",
          [](LoadedFilter& l) { l.app().faults().fail("PrSDKGPUDeviceSuite::GetDeviceInfo", suiteError_Fail); }},
-        // CUDA goes no further here than its runtime: no device.
-        {"CUDA without a device", [](LoadedFilter& l) { l.app().gpu().useFramework(PF_GPU_Framework_CUDA); }},
     };
     for (const Case& c : cases) {
         LoadedFilter loaded(GetParam());

@@ -124,10 +124,9 @@ TEST_P(GpuRenderInForm, AnyInputLayoutRendersAsTheInputPlacedInTheOutputsLayout)
 INSTANTIATE_TEST_SUITE_P(Forms, GpuRenderInForm, ::testing::Values(Form::Windows, Form::MacOS),
                          [](const auto& info) { return formName(info.param); });
 
-// The Windows form sets a CUDA device up without building anything (its kernels come compiled in). This machine
-// has no CUDA device, so the host has no CUDA memory for the frame's worlds and its own checkout fails before the
-// effect's CUDA branch runs; that branch's failure without a device is tested on its own (GpuDispatchInWindowsForm).
-TEST(GpuRender, CudaSetsUpInTheWindowsForm) {
+// The Windows form sets a CUDA device up without building anything (its kernels come compiled in), then fails its
+// render in its own CUDA calls: this machine has no CUDA driver (the host's frames are in system memory).
+TEST(GpuRender, CudaSetsUpAndFailsItsRenderInTheWindowsForm) {
     RenderingEffect rendering(Form::Windows);
     ASSERT_EQ(rendering.setUpDevice(PF_GPU_Framework_CUDA), PF_Err_NONE);
     EXPECT_NE(rendering.effect.gpuData(0), nullptr);
@@ -136,7 +135,14 @@ TEST(GpuRender, CudaSetsUpInTheWindowsForm) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "KWT :: Initialized new device: CUDA"), lines.end());
 
     const host::FrameResult result = rendering.render(testCard(8, 8));
-    EXPECT_EQ(result.render, PF_Err_OUT_OF_MEMORY);
+    EXPECT_EQ(result.render, PF_Err_INTERNAL_STRUCT_DAMAGED);
+    const std::vector<std::string> after = rendering.log();
+    EXPECT_NE(std::find_if(after.begin(), after.end(),
+                           [](const std::string& line) {
+                               return line.find(":GPURender] :: CUDA Assert: CUDA driver version is insufficient for "
+                                                "CUDA runtime version") != std::string::npos;
+                           }),
+              after.end());
     EXPECT_EQ(rendering.app.faults().calls("checkin_layer_pixels"), 1);
     EXPECT_EQ(rendering.app.gpu().worlds().alive(), 0u);
 }
