@@ -12,6 +12,11 @@ void offerAllSuites(SuiteTable& table) {
     offerPixelFormatSuite(table);
     offerParamUtilsSuite(table);
     offerWorldSuite(table);
+    offerCustomUISuite(table);
+    offerDrawbotDrawSuite(table);
+    offerDrawbotSupplierSuite(table);
+    offerDrawbotSurfaceSuite(table);
+    offerDrawbotPathSuite(table);
 }
 
 }  // namespace host
