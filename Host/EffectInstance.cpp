@@ -89,7 +89,9 @@ EventResult EffectInstance::event(const EventSettings& settings) {
     extra.effect_win.current_frame = settings.frame;
     extra.evt_out_flags = settings.outFlags;
     EventResult result;
+    const long misusesBefore = Drawing::releaseMisuses();
     result.err = send(PF_Cmd_EVENT, &extra);
+    result.releaseMisuses = Drawing::releaseMisuses() - misusesBefore;
     result.outFlags = extra.evt_out_flags;
     result.drawn = drawing.drawn();
     result.objectsMade = drawing.objectsMade();

@@ -27,6 +27,7 @@ struct EventResult {
     std::vector<DrawnOperation> drawn;
     long objectsMade = 0;        // brushes, fonts, paths and images
     long objectsUnreleased = 0;  // of those, the ones the effect did not release
+    long releaseMisuses = 0;     // releases of anything that was no live object (null, unknown, released already)
 };
 
 }  // namespace host
