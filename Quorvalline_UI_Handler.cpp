@@ -216,7 +216,8 @@ PF_Err drawPanel(PF_HandleSuite1* handles, PF_Handle globalHandle, const Drawing
     DRAWBOT_SurfaceRef surface = nullptr;
     PF_Err err = supplierAndSurface(access, supplier, surface);
 
-    const auto* global = static_cast<const GlobalData*>(globalHandle ? handles->host_lock_handle(globalHandle) : nullptr);
+    const auto* global =
+        static_cast<const GlobalData*>(globalHandle ? handles->host_lock_handle(globalHandle) : nullptr);
     const DrawbotCachedImage* picture = global ? global->aboutImage : nullptr;
     const A_long pictureWidth = picture ? picture->width : 0;
     const A_long pictureHeight = picture ? picture->height : 0;

@@ -96,7 +96,8 @@ void stringLiteralIntoUTF16(const WideChar* text, UTF16Char* out);
 
 }  // namespace ui
 
-// The EVENT command: draw events go to the effect panel's or the composition and layer windows' drawing.
+// Draw events that HandleEvent passes on: the About control in the effect panel (marked handled when drawn), and
+// the composition and layer windows.
 PF_Err DrawEvent(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output,
                  PF_EventExtra* extra);
 PF_Err DrawCompUIEvent(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output,

@@ -70,12 +70,21 @@ void appendUTF8(std::string& out, char32_t c) {
     }
 }
 
+// The length of the UTF-8 sequence a lead byte begins; 0 for a byte that begins none.
+int sequenceLength(UInt8 lead) {
+    if (lead < 0x80) return 1;
+    if ((lead >> 5) == 0x6) return 2;
+    if ((lead >> 4) == 0xE) return 3;
+    if ((lead >> 3) == 0x1E) return 4;
+    return 0;
+}
+
 // The code points of UTF-8 bytes; none when they are not well-formed UTF-8.
 std::optional<std::u32string> decodeUTF8(const UInt8* bytes, size_t size) {
     std::u32string text;
     for (size_t i = 0; i < size;) {
         const UInt8 lead = bytes[i];
-        const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        const int length = sequenceLength(lead);
         if (length == 0 || i + size_t(length) > size) return std::nullopt;
         char32_t c = length == 1 ? lead : char32_t(lead & (0x7F >> length));
         for (int k = 1; k < length; ++k) {

@@ -65,7 +65,9 @@ void print(const DRAWBOT_ColorRGBA& c, std::ostream* out) {
 
 void PrintTo(const FilledPath& fill, std::ostream* out) {
     *out << "fill of";
-    for (const DRAWBOT_RectF32& r : fill.rects) *out << " [" << r.left << ", " << r.top << ", " << r.width << " x " << r.height << "]";
+    for (const DRAWBOT_RectF32& r : fill.rects) {
+        *out << " [" << r.left << ", " << r.top << ", " << r.width << " x " << r.height << "]";
+    }
     *out << " in ";
     print(fill.color, out);
     *out << ", fill type " << fill.fillType;

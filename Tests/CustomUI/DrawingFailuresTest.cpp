@@ -94,7 +94,8 @@ TEST_P(DrawingFailures, EachStepOfTheEffectPanel) {
                        {"DRAWBOT_SupplierSuite1::NewBrush", 2, PF_Err_BAD_CALLBACK_PARAM, {"box", "picture"}, 0},
                        {"DRAWBOT_SupplierSuite1::NewDefaultFont", 2, PF_Err_BAD_CALLBACK_PARAM,
                         {"box", "picture", "GPU:"}, 0},
-                       {"DRAWBOT_SupplierSuite1::NewBrush", 3, PF_Err_BAD_CALLBACK_PARAM, {"box", "picture", "GPU:"}, 0},
+                       {"DRAWBOT_SupplierSuite1::NewBrush", 3, PF_Err_BAD_CALLBACK_PARAM,
+                        {"box", "picture", "GPU:"}, 0},
                        {"DRAWBOT_SupplierSuite1::NewDefaultFont", 3, PF_Err_NONE, all, 0},
                        {"DRAWBOT_SurfaceSuite2::DrawString", 1, kFault, {"box", "picture"}, 0},
                        {"DRAWBOT_SurfaceSuite2::DrawString", 2, kFault, {"box", "picture", "GPU:"}, 0},
@@ -200,9 +201,8 @@ TEST_P(DrawingFailures, ADeviceNameThatIsNotUTF8) {
     EXPECT_EQ(result.err, PF_Err_INTERNAL_STRUCT_DAMAGED);
     EXPECT_EQ(result.outFlags, kHostFlags);
     EXPECT_EQ(fx.app.suites().acquisitions(kDRAWBOT_DrawSuite, kDRAWBOT_DrawSuite_Version1), drawSuiteTaken);
-    EXPECT_TRUE(qvtest::containsErrorLine(
-        fx.log(), qvtest::errorLine("Quorvalline.cpp", "EffectMain",
-                                    "Try Catch Exception at event PF_Cmd_EVENT. Error is wstring_convert::from_bytes")));
+    const std::string line = "Try Catch Exception at event PF_Cmd_EVENT. Error is wstring_convert::from_bytes";
+    EXPECT_TRUE(qvtest::containsErrorLine(fx.log(), qvtest::errorLine("Quorvalline.cpp", "EffectMain", line)));
     // The composition window has nothing to show and is not affected.
     EXPECT_EQ(send(PF_Window_COMP).err, PF_Err_NONE);
 }

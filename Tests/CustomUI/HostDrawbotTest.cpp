@@ -83,7 +83,9 @@ TEST_F(HostDrawbot, ObjectsAreMadeWithOneReferenceThatIsGivenBackOnce) {
     EXPECT_EQ(drawing.objectsUnreleased(), 4);
 
     const long misuses = host::Drawing::releaseMisuses();
-    for (DRAWBOT_ObjectRef object : {brush, font, path, image}) EXPECT_EQ(supplier().ReleaseObject(object), PF_Err_NONE);
+    for (DRAWBOT_ObjectRef object : {brush, font, path, image}) {
+        EXPECT_EQ(supplier().ReleaseObject(object), PF_Err_NONE);
+    }
     EXPECT_EQ(drawing.objectsUnreleased(), 0);
     EXPECT_EQ(host::Drawing::releaseMisuses(), misuses);
     // Released already, never made, or the drawing's own: refused and counted.
@@ -197,11 +199,15 @@ TEST_F(HostDrawbot, EveryCallAnswersAnInjectedFault) {
     const std::pair<const char*, std::function<PF_Err()>> calls[] = {
         {"PF_EffectCustomUISuite1::PF_GetDrawingReference",
          [&] { return customUI->PF_GetDrawingReference(drawing.context(), &out); }},
-        {"DRAWBOT_DrawbotSuite1::GetSupplier", [&] { return suites.drawbot_suiteP->GetSupplier(drawing.reference(), &out); }},
-        {"DRAWBOT_DrawbotSuite1::GetSurface", [&] { return suites.drawbot_suiteP->GetSurface(drawing.reference(), &out); }},
+        {"DRAWBOT_DrawbotSuite1::GetSupplier",
+         [&] { return suites.drawbot_suiteP->GetSupplier(drawing.reference(), &out); }},
+        {"DRAWBOT_DrawbotSuite1::GetSurface",
+         [&] { return suites.drawbot_suiteP->GetSurface(drawing.reference(), &out); }},
         {"DRAWBOT_SupplierSuite1::NewBrush", [&] { return supplier().NewBrush(drawing.supplier(), &kColor, &out); }},
-        {"DRAWBOT_SupplierSuite1::GetDefaultFontSize", [&] { return supplier().GetDefaultFontSize(drawing.supplier(), &size); }},
-        {"DRAWBOT_SupplierSuite1::NewDefaultFont", [&] { return supplier().NewDefaultFont(drawing.supplier(), 11, &out); }},
+        {"DRAWBOT_SupplierSuite1::GetDefaultFontSize",
+         [&] { return supplier().GetDefaultFontSize(drawing.supplier(), &size); }},
+        {"DRAWBOT_SupplierSuite1::NewDefaultFont",
+         [&] { return supplier().NewDefaultFont(drawing.supplier(), 11, &out); }},
         {"DRAWBOT_SupplierSuite1::NewImageFromBuffer",
          [&] { return supplier().NewImageFromBuffer(drawing.supplier(), 1, 1, 3, 0, pixel, &out); }},
         {"DRAWBOT_SupplierSuite1::NewPath", [&] { return supplier().NewPath(drawing.supplier(), &out); }},
@@ -220,7 +226,9 @@ TEST_F(HostDrawbot, EveryCallAnswersAnInjectedFault) {
     EXPECT_EQ(drawing.objectsMade(), 4);
     EXPECT_EQ(drawing.objectsUnreleased(), 4);
     EXPECT_TRUE(drawing.drawn().empty());
-    for (DRAWBOT_ObjectRef object : {brush, font, path, image}) EXPECT_EQ(supplier().ReleaseObject(object), PF_Err_NONE);
+    for (DRAWBOT_ObjectRef object : {brush, font, path, image}) {
+        EXPECT_EQ(supplier().ReleaseObject(object), PF_Err_NONE);
+    }
 }
 
 }  // namespace

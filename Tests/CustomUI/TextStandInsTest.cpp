@@ -33,8 +33,8 @@ std::u16string utf16Of(CFStringRef string, CFIndex maxUnits, CFIndex* converted 
 
 TEST(CoreFoundationText, UTF32BecomesUTF16InHostOrder) {
     const std::vector<UInt8> bytes = littleEndian32(U"G\u00E9\U0001F600");
-    CFStringRef string =
-        CFStringCreateWithBytes(kCFAllocatorDefault, bytes.data(), CFIndex(bytes.size()), kCFStringEncodingUTF32LE, false);
+    CFStringRef string = CFStringCreateWithBytes(kCFAllocatorDefault, bytes.data(), CFIndex(bytes.size()),
+                                                 kCFStringEncodingUTF32LE, false);
     ASSERT_NE(string, nullptr);
     EXPECT_EQ(CFStringGetLength(string), 4);  // the emoji is a surrogate pair
     CFIndex converted = 0;
@@ -52,7 +52,8 @@ TEST(CoreFoundationText, UTF32BecomesUTF16InHostOrder) {
 
     // External representation: a byte-order mark first.
     std::vector<UInt8> marked(10);
-    EXPECT_EQ(CFStringGetBytes(string, CFRangeMake(0, 4), kCFStringEncodingUTF16, 0, true, marked.data(), 10, &needed), 4);
+    EXPECT_EQ(CFStringGetBytes(string, CFRangeMake(0, 4), kCFStringEncodingUTF16, 0, true, marked.data(), 10, &needed),
+              4);
     EXPECT_EQ(needed, 10);
     EXPECT_EQ(marked[0] | marked[1] << 8, 0xFEFF);
     CFRelease(string);
@@ -74,8 +75,8 @@ TEST(CoreFoundationText, BytesThatAreNotTextInTheEncodingMakeNoString) {
         {"non-ASCII in ASCII", {0x41, 0xE9}, kCFStringEncodingASCII},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(CFStringCreateWithBytes(kCFAllocatorDefault, c.bytes.data(), CFIndex(c.bytes.size()), c.encoding, false),
-                  nullptr)
+        const CFIndex size = CFIndex(c.bytes.size());
+        EXPECT_EQ(CFStringCreateWithBytes(kCFAllocatorDefault, c.bytes.data(), size, c.encoding, false), nullptr)
             << c.name;
     }
 }
@@ -98,8 +99,8 @@ TEST(CoreFoundationText, OtherEncodingsBothWays) {
 
     // A marked external UTF-32 text in the other byte order.
     const std::vector<UInt8> marked{0x00, 0x00, 0xFE, 0xFF, 0x00, 0x00, 0x00, 'k'};
-    CFStringRef fromMarked =
-        CFStringCreateWithBytes(kCFAllocatorDefault, marked.data(), CFIndex(marked.size()), kCFStringEncodingUTF32, true);
+    CFStringRef fromMarked = CFStringCreateWithBytes(kCFAllocatorDefault, marked.data(), CFIndex(marked.size()),
+                                                     kCFStringEncodingUTF32, true);
     ASSERT_NE(fromMarked, nullptr);
     EXPECT_EQ(utf16Of(fromMarked, 2), u"k");
     CFRelease(fromMarked);
