@@ -303,15 +303,43 @@ static inline PF_Err InitializeGPU(GPUType type, KernelList* list, void* device,
     }
 }
 
-// Releases the kernel objects of a list through their framework and clears the entries; names stay.
-static inline PF_Err ReleaseKernels(GPUType type, KernelList* list) {
-    PF_Err result = PF_Err_NONE;
+// Releases one kernel object through its framework: an OpenCL kernel in the Windows form, a Metal pipeline state
+// in the macOS form; no other framework keeps kernel objects. Gives the OpenCL status, else 0.
+static inline int releaseKernelObject([[maybe_unused]] GPUType type, [[maybe_unused]] void* kernel) {
 #if QV_TARGET_WINDOWS
+    if (type == GPUType::OpenCL) return clReleaseKernel(static_cast<cl_kernel>(kernel));
+#else
+    if (type == GPUType::Metal) static_cast<MTL::ComputePipelineState*>(kernel)->release();
+#endif
+    return 0;
+}
+
+// Releases a list's kernel objects through their framework and clears the entries; names stay. It reports nothing
+// and leaves the GPU flags alone, so that a failed set-up gives back with it what its build made.
+static inline void ReleaseKernels(GPUType type, KernelList* list) {
+    for (KernelEntry& entry : list->entries) {
+        if (entry.kernel) releaseKernelObject(type, entry.kernel);
+        entry.kernel = nullptr;
+    }
+}
+
+// Releases a device's kernels and clears the entries (names stay); from now on no GPU device counts as active.
+static inline PF_Err GPUDispose(GPUType type, KernelList* list) noexcept {
+    Machine::SkeletonInfo::getInstance().gpuInactive = true;
+    if (!list) {
+        if (type == GPUType::CUDA) return PF_Err_NONE;  // that framework keeps nothing in the list
+        QV_LOG_ERROR("KernelList pointer is null");
+        return QV_GPU_FAIL;
+    }
+#if QV_TARGET_WINDOWS
+    // After a failed release no further kernel is released, but every entry is cleared. An exception stops the
+    // walk where it is.
+    PF_Err result = PF_Err_NONE;
     try {
         for (KernelEntry& entry : list->entries) {
             if (!entry.kernel) continue;
             if (type == GPUType::OpenCL && result == PF_Err_NONE) {
-                const cl_int status = clReleaseKernel(static_cast<cl_kernel>(entry.kernel));
+                const cl_int status = releaseKernelObject(type, entry.kernel);
                 if (status != CL_SUCCESS) {
                     QV_LOG_ERROR("OpenCL Assert: " << CLErrorString(status));
                     result = QV_GPU_FAIL;
@@ -324,25 +352,11 @@ static inline PF_Err ReleaseKernels(GPUType type, KernelList* list) {
     } catch (...) {
         QV_LOG_ERROR("Could not destroy it in a graceful way. Unknown Error.");
     }
-#else
-    for (KernelEntry& entry : list->entries) {
-        if (!entry.kernel) continue;
-        if (type == GPUType::Metal) static_cast<MTL::ComputePipelineState*>(entry.kernel)->release();
-        entry.kernel = nullptr;
-    }
-#endif
     return result;
-}
-
-// Releases a device's kernels; from now on no GPU device counts as active.
-static inline PF_Err GPUDispose(GPUType type, KernelList* list) noexcept {
-    Machine::SkeletonInfo::getInstance().gpuInactive = true;
-    if (!list) {
-        if (type == GPUType::CUDA) return PF_Err_NONE;  // that framework keeps nothing in the list
-        QV_LOG_ERROR("KernelList pointer is null");
-        return QV_GPU_FAIL;
-    }
-    return ReleaseKernels(type, list);
+#else
+    ReleaseKernels(type, list);
+    return PF_Err_NONE;
+#endif
 }
 
 // Whether the main pass needs the source brought into the output's layout first: when it is offset, or when its

@@ -1,6 +1,6 @@
 // The host application of this process: its mode (After Effects or Premiere Pro), its suites, its memory, its
-// AEGP layer and the faults a test asks it to play. Suite functions and callbacks, which the effect calls without any context,
-// reach it through current(); one exists at a time.
+// AEGP layer, its Premiere Pro services and the faults a test asks it to play. Suite functions and callbacks,
+// which the effect calls without any context, reach it through current(); one exists at a time.
 #pragma once
 
 #include "AE_Effect.h"
@@ -8,6 +8,7 @@
 #include "Faults.h"
 #include "GPU/GPUDevices.h"
 #include "HandleTable.h"
+#include "Premiere/PremiereServices.h"
 #include "Render/CpuWorlds.h"
 #include "SuiteTable.h"
 
@@ -35,6 +36,7 @@ public:
     GPUDevices& gpu() { return gpu_; }
     CpuWorlds& cpuWorlds() { return cpuWorlds_; }
     AegpTable& aegp() { return aegp_; }
+    PremiereServices& premiere() { return premiere_; }
     SPBasicSuite* basicSuite() { return &basicSuite_; }
 
 private:
@@ -46,6 +48,7 @@ private:
     GPUDevices gpu_;
     CpuWorlds cpuWorlds_;
     AegpTable aegp_;
+    PremiereServices premiere_{gpu_};  // after the GPU: its frames are GPU worlds
     SPBasicSuite basicSuite_;
 };
 

@@ -53,7 +53,8 @@ if(QV_BUILD_CUDA)
   if(NOT DEFINED CMAKE_CUDA_ARCHITECTURES)
     set(CMAKE_CUDA_ARCHITECTURES 75)
   endif()
-  # The host code is C++20; the kernels need no more than C++17, the newest this CMake knows nvcc's flags for.
+  # Without its own standard, CUDA takes the C++ one (20), which this CMake cannot ask of nvcc; the kernels are
+  # C++17, nvcc's default.
   set(CMAKE_CUDA_STANDARD 17)
   set(CMAKE_CUDA_STANDARD_REQUIRED ON)
   enable_language(CUDA)

@@ -42,7 +42,8 @@ function(qv_add_form target form_define)
   else()
     target_compile_definitions(${target} PRIVATE QV_TARGET_WINDOWS=0 QV_TARGET_MACOS=1)
   endif()
-  target_link_libraries(${target} PRIVATE qv_ae_sdk_utils qv_kernel_data qv_kernel_texts Threads::Threads)
+  target_link_libraries(${target} PRIVATE qv_ae_sdk_utils qv_premiere_interface qv_kernel_data qv_kernel_texts
+                        Threads::Threads)
   set_target_properties(${target} PROPERTIES
     PREFIX "" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/exports.map)

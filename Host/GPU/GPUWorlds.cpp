@@ -3,11 +3,59 @@
 #include <cstring>
 #include <vector>
 
+#include "PrTypes.h"
+
 namespace host {
 namespace {
 
-constexpr size_t kBytesPerPixel = 4 * sizeof(float);
+constexpr size_t kFloatPixelBytes = 4 * sizeof(float);
+constexpr size_t kHalfPixelBytes = 4 * sizeof(_Float16);
 constexpr A_long kLargestSide = 30000;  // the host's largest frame side
+
+// Bytes of one pixel of a GPU world's format; 0 for a format GPU worlds do not hold.
+size_t pixelBytes(PF_PixelFormat format) {
+    if (format == PF_PixelFormat_GPU_BGRA128) return kFloatPixelBytes;
+    if (format == PrPixelFormat_GPU_BGRA_4444_16f) return kHalfPixelBytes;
+    return 0;
+}
+
+// Packed float rows as the world's memory holds them: rows `rowBytes` apart, in the world's channel type.
+std::vector<char> toWorldRows(std::span<const float> pixels, A_long width, A_long height, A_long rowBytes,
+                              size_t bytesPerPixel) {
+    std::vector<char> rows(size_t(rowBytes) * size_t(height), 0);
+    const size_t rowValues = size_t(width) * 4;
+    for (A_long y = 0; y < height; ++y) {
+        const float* from = pixels.data() + size_t(y) * rowValues;
+        char* to = rows.data() + size_t(y) * size_t(rowBytes);
+        if (bytesPerPixel == kFloatPixelBytes) {
+            std::memcpy(to, from, rowValues * sizeof(float));
+        } else {
+            for (size_t i = 0; i < rowValues; ++i) {
+                const _Float16 half = static_cast<_Float16>(from[i]);
+                std::memcpy(to + i * sizeof(half), &half, sizeof(half));
+            }
+        }
+    }
+    return rows;
+}
+
+void fromWorldRows(const std::vector<char>& rows, std::span<float> pixels, A_long width, A_long height,
+                   A_long rowBytes, size_t bytesPerPixel) {
+    const size_t rowValues = size_t(width) * 4;
+    for (A_long y = 0; y < height; ++y) {
+        const char* from = rows.data() + size_t(y) * size_t(rowBytes);
+        float* to = pixels.data() + size_t(y) * rowValues;
+        if (bytesPerPixel == kFloatPixelBytes) {
+            std::memcpy(to, from, rowValues * sizeof(float));
+        } else {
+            for (size_t i = 0; i < rowValues; ++i) {
+                _Float16 half;
+                std::memcpy(&half, from + i * sizeof(half), sizeof(half));
+                to[i] = static_cast<float>(half);
+            }
+        }
+    }
+}
 
 }  // namespace
 
@@ -20,14 +68,16 @@ PF_Err GPUWorlds::create(FrameworkProvider& provider, A_u_long device, A_long wi
                          PF_EffectWorld** world, A_long rowBytes) {
     if (!world) return PF_Err_BAD_CALLBACK_PARAM;
     *world = nullptr;
-    if (format != PF_PixelFormat_GPU_BGRA128) return PF_Err_BAD_CALLBACK_PARAM;
+    const size_t bytesPerPixel = pixelBytes(format);
+    if (bytesPerPixel == 0) return PF_Err_BAD_CALLBACK_PARAM;
     if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide) return PF_Err_BAD_CALLBACK_PARAM;
-    const A_long packedRowBytes = A_long(size_t(width) * kBytesPerPixel);
+    const A_long packedRowBytes = A_long(size_t(width) * bytesPerPixel);
     if (rowBytes == 0) rowBytes = packedRowBytes;
-    if (rowBytes < packedRowBytes || rowBytes % A_long(kBytesPerPixel) != 0) return PF_Err_BAD_CALLBACK_PARAM;
+    if (rowBytes < packedRowBytes || rowBytes % A_long(bytesPerPixel) != 0) return PF_Err_BAD_CALLBACK_PARAM;
 
     auto entry = std::make_unique<Entry>();
     entry->provider = &provider;
+    entry->format = format;
     entry->device = device;
     entry->bytes = size_t(rowBytes) * size_t(height);
     if (const PF_Err err = provider.allocate(device, entry->bytes, clear, &entry->memory)) return err;
@@ -84,34 +134,34 @@ PF_Err GPUWorlds::deviceIndex(const PF_EffectWorld* world, A_u_long* device) con
     return PF_Err_NONE;
 }
 
+bool GPUWorlds::isPackedFloat(const Entry& entry) {
+    return entry.format == PF_PixelFormat_GPU_BGRA128 &&
+           size_t(entry.world.rowbytes) == size_t(entry.world.width) * kFloatPixelBytes;
+}
+
+PF_Err GPUWorlds::format(const PF_EffectWorld* world, PF_PixelFormat* format) const {
+    const Entry* entry = find(world);
+    if (!entry || !format) return PF_Err_BAD_CALLBACK_PARAM;
+    *format = entry->format;
+    return PF_Err_NONE;
+}
+
 PF_Err GPUWorlds::upload(const PF_EffectWorld* world, std::span<const float> pixels) {
     const Entry* entry = find(world);
-    const size_t packedRow = size_t(world ? world->width : 0) * kBytesPerPixel;
-    if (!entry || pixels.size_bytes() != packedRow * size_t(world->height)) return PF_Err_BAD_CALLBACK_PARAM;
-    if (packedRow == size_t(world->rowbytes)) {
-        return entry->provider->write(entry->device, entry->memory, pixels.data(), entry->bytes);
-    }
-    std::vector<char> rows(entry->bytes, 0);
-    for (A_long y = 0; y < world->height; ++y) {
-        std::memcpy(rows.data() + size_t(y) * size_t(world->rowbytes),
-                    reinterpret_cast<const char*>(pixels.data()) + size_t(y) * packedRow, packedRow);
-    }
+    if (!entry || pixels.size() != size_t(world->width) * size_t(world->height) * 4) return PF_Err_BAD_CALLBACK_PARAM;
+    if (isPackedFloat(*entry)) return entry->provider->write(entry->device, entry->memory, pixels.data(), entry->bytes);
+    const std::vector<char> rows =
+        toWorldRows(pixels, world->width, world->height, world->rowbytes, pixelBytes(entry->format));
     return entry->provider->write(entry->device, entry->memory, rows.data(), entry->bytes);
 }
 
 PF_Err GPUWorlds::download(const PF_EffectWorld* world, std::span<float> pixels) {
     const Entry* entry = find(world);
-    const size_t packedRow = size_t(world ? world->width : 0) * kBytesPerPixel;
-    if (!entry || pixels.size_bytes() != packedRow * size_t(world->height)) return PF_Err_BAD_CALLBACK_PARAM;
-    if (packedRow == size_t(world->rowbytes)) {
-        return entry->provider->read(entry->device, entry->memory, pixels.data(), entry->bytes);
-    }
+    if (!entry || pixels.size() != size_t(world->width) * size_t(world->height) * 4) return PF_Err_BAD_CALLBACK_PARAM;
+    if (isPackedFloat(*entry)) return entry->provider->read(entry->device, entry->memory, pixels.data(), entry->bytes);
     std::vector<char> rows(entry->bytes);
     if (const PF_Err err = entry->provider->read(entry->device, entry->memory, rows.data(), entry->bytes)) return err;
-    for (A_long y = 0; y < world->height; ++y) {
-        std::memcpy(reinterpret_cast<char*>(pixels.data()) + size_t(y) * packedRow,
-                    rows.data() + size_t(y) * size_t(world->rowbytes), packedRow);
-    }
+    fromWorldRows(rows, pixels, world->width, world->height, world->rowbytes, pixelBytes(entry->format));
     return PF_Err_NONE;
 }
 

@@ -32,7 +32,12 @@ public:
     }
     std::string deviceName(A_u_long) override {
         start();
-        return device_ ? device_->name()->utf8String() : "";
+        if (!device_) return "";
+        // The name is an autoreleased string: a pool of our own, as the caller may have none.
+        NS::AutoreleasePool* pool = NS::AutoreleasePool::alloc()->init();
+        std::string name = device_->name()->utf8String();
+        pool->release();
+        return name;
     }
     void describe(A_u_long, PF_GPUDeviceInfo& info) override {
         start();

@@ -1,5 +1,7 @@
 #include "Suites.h"
 
+#include "Premiere/PremiereSuites.h"
+
 namespace host {
 
 void offerAllSuites(SuiteTable& table) {
@@ -17,6 +19,7 @@ void offerAllSuites(SuiteTable& table) {
     offerDrawbotSupplierSuite(table);
     offerDrawbotSurfaceSuite(table);
     offerDrawbotPathSuite(table);
+    offerPremiereSuites(table);
 }
 
 }  // namespace host

@@ -1,6 +1,7 @@
 #include "PluginSession.h"
 
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -58,8 +59,13 @@ PluginSession::PluginSession(host::HostApplication& app, Framework framework) : 
     globalSetUp_ = true;
     check(PF_Cmd_PARAMS_SETUP, effect_->paramsSetup());
     check(PF_Cmd_UPDATE_PARAMS_UI, effect_->updateParamsUI());
-    if (onGPU()) {
-        logOffset_ = fileSize(logPath_);
+    logOffset_ = fileSize(logPath_);
+    if (app.mode() == host::HostMode::Premiere) {
+        filter_ = std::make_unique<host::GPUFilterModule>(app, *module_);
+        checkFilter("start-up", filter_->startup());
+        filterInstance_ = std::make_unique<host::FilterInstance>(*filter_, effect_->params(), 0);
+        checkFilter("CreateInstance", filterInstance_->creation());
+    } else if (onGPU()) {
         check(PF_Cmd_GPU_DEVICE_SETUP, effect_->gpuDeviceSetup(0));
         deviceSetUp_ = true;
     }
@@ -67,6 +73,8 @@ PluginSession::PluginSession(host::HostApplication& app, Framework framework) : 
 
 PluginSession::~PluginSession() {
     // Taking the effect down again; failures here have nothing left to spoil.
+    filterInstance_.reset();
+    filter_.reset();
     if (deviceSetUp_) effect_->gpuDeviceSetdown(0);
     if (globalSetUp_) effect_->globalSetdown();
 }
@@ -92,8 +100,27 @@ void PluginSession::check(PF_Cmd cmd, PF_Err err) const {
     throw PluginFailure(message);
 }
 
+void PluginSession::checkFilter(const char* operation, prSuiteError err) const {
+    if (err == suiteError_NoError) return;
+    char code[16];
+    std::snprintf(code, sizeof(code), "0x%08X", static_cast<unsigned>(err));
+    std::string message = std::string("the plug-in's GPU filter failed ") + operation + " with " + code;
+    const std::string cause = lastPluginError();
+    if (!cause.empty()) message += ": " + cause;
+    throw PluginFailure(message);
+}
+
 host::FrameResult PluginSession::render(const host::Image& input, const host::FrameSettings& settings) {
     logOffset_ = fileSize(logPath_);
+    if (filterInstance_) {
+        host::FilterFrameSettings frame;
+        frame.clipSeconds = settings.seconds;
+        host::FilterFrameResult rendered = host::renderFilterFrame(*filterInstance_, input, frame);
+        checkFilter("Render", rendered.render);
+        host::FrameResult result;
+        result.output = std::move(rendered.output);
+        return result;
+    }
     host::FrameResult result = host::renderFrame(*effect_, input, settings);
     check(PF_Cmd_SMART_PRE_RENDER, result.preRender);
     check(onGPU() ? PF_Cmd_SMART_RENDER_GPU : PF_Cmd_SMART_RENDER, result.render);

@@ -1,6 +1,7 @@
 // A plug-in form loaded and applied to a layer, as a host applies an effect: global set-up, the controls set up
-// and shown, and (for a GPU framework) the device set up. Every command's failure becomes a PluginFailure that
-// names the command, the code and the plug-in's own last error message from its log.
+// and shown, and (for a GPU framework) the device set up; in Premiere Pro mode the GPU filter started with an
+// instance on the device instead. Every command's failure becomes a PluginFailure that names the command, the
+// code and the plug-in's own last error message from its log.
 #pragma once
 
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "EffectInstance.h"
 #include "HostError.h"
+#include "Premiere/FilterFrame.h"
 #include "RenderOptions.h"
 #include "Render/FrameRender.h"
 
@@ -33,6 +35,8 @@ public:
 
     // Runs a command's call and turns a failure into a PluginFailure.
     void check(PF_Cmd cmd, PF_Err err) const;
+    // The same for an operation of the GPU filter.
+    void checkFilter(const char* operation, prSuiteError err) const;
     // Renders a frame; a failed pre-render or render becomes a PluginFailure.
     host::FrameResult render(const host::Image& input, const host::FrameSettings& settings);
 
@@ -43,6 +47,8 @@ private:
     Framework framework_;
     std::unique_ptr<host::PluginModule> module_;
     std::unique_ptr<host::EffectInstance> effect_;
+    std::unique_ptr<host::GPUFilterModule> filter_;      // Premiere Pro mode
+    std::unique_ptr<host::FilterInstance> filterInstance_;
     std::string logPath_;
     size_t logOffset_ = 0;  // where the log stood when the current command began
     bool deviceSetUp_ = false;

@@ -63,7 +63,7 @@ int renderCommand(const std::vector<std::string>& args) {
     std::string logPath;
     {
         PluginOutputDropped quiet;
-        host::HostApplication app;
+        host::HostApplication app(options.premiere ? host::HostMode::Premiere : host::HostMode::AfterEffects);
         PluginSession session(app, options.framework);
         logPath = session.logPath();
         try {
@@ -84,7 +84,8 @@ int renderCommand(const std::vector<std::string>& args) {
             }
             outputs.commit();
             progress.finish(outputs.described() + " (" + std::to_string(input.width) + "x" +
-                            std::to_string(input.height) + ", " + frameworkName(options.framework) + ")");
+                            std::to_string(input.height) + ", " + frameworkName(options.framework) +
+                            (options.premiere ? ", Premiere Pro" : "") + ")");
         } catch (const host::HostError& e) {
             throw host::HostError(std::string(e.what()) + " (the plug-in's log: " + logPath + ")");
         }

@@ -73,7 +73,13 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
             if (i + 1 >= args.size()) throw UsageError(option + " needs a value");
             return args[++i];
         };
-        if (option == "--input") {
+        if (option == "--host") {
+            const std::string& text = value();
+            if (text != "aftereffects" && text != "premiere") {
+                throw UsageError("--host takes aftereffects or premiere, not '" + text + "'");
+            }
+            options.premiere = text == "premiere";
+        } else if (option == "--input") {
             options.input = value();
         } else if (option == "--output") {
             options.output = value();
@@ -109,6 +115,9 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
     }
     if (options.input && options.sizeGiven) {
         throw UsageError("--size sets the size of the built-in test card; it cannot be used with --input");
+    }
+    if (options.premiere && options.framework == Framework::CPU) {
+        throw UsageError("--host premiere renders through the GPU filter: --framework cpu cannot be used with it");
     }
     const FramePattern pattern(options.output);
     if (options.frames > 1 && !pattern.numbered()) {

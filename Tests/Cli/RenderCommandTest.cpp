@@ -88,6 +88,26 @@ TEST_F(RenderCommand, MetalAndOpenCLAgree) {
     EXPECT_LT(differingShare(cl, metal, 2e-3f), 0.0005);
 }
 
+// Premiere Pro renders through the GPU filter: the same picture as the After Effects commands give, in both forms.
+TEST_F(RenderCommand, PremiereRendersTheSamePictureThroughTheGPUFilter) {
+    const std::string common = " --size 320x180 --png-depth 16 --time 0.5 --set Seed=3";
+    for (const std::string framework : {"opencl", "metal"}) {
+        const Outcome premiere =
+            run(dir.path(), "--host premiere --framework " + framework + " --output pr.png" + common);
+        ASSERT_EQ(premiere.status, 0) << premiere.err;
+        EXPECT_NE(premiere.err.find("Premiere Pro)"), std::string::npos) << premiere.err;
+        ASSERT_EQ(run(dir.path(), "--framework " + framework + " --output ae.png" + common).status, 0);
+        const host::Image pr = host::readImage(at("pr.png").string());
+        const host::Image ae = host::readImage(at("ae.png").string());
+        EXPECT_EQ(differingShare(pr, ae, 0.0f), 0.0) << framework;
+        EXPECT_GT(differingShare(pr, host::makeTestCard(320, 180), 0.05f), 0.5) << framework;
+    }
+    const Outcome cuda = run(dir.path(), "--host premiere --framework cuda --output cuda.png");
+    EXPECT_EQ(cuda.status, 1);
+    EXPECT_NE(cuda.err.find("the plug-in's GPU filter failed CreateInstance with 0x80000000"), std::string::npos)
+        << cuda.err;
+}
+
 TEST_F(RenderCommand, CpuRenderIsTheDimmedInputAndShowsTheGpuOnlyNotice) {
     host::writePng(host::makeTestCard(64, 36), at("input.png").string(), 16);
     const Outcome r = run(dir.path(), "--framework cpu --input input.png --frames 2 --output cpu_%d.png --png-depth 16");

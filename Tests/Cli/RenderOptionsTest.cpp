@@ -61,7 +61,11 @@ TEST(RenderOptions, ReadsEveryOption) {
     EXPECT_EQ(options.height, 360);
     EXPECT_EQ(options.pngDepth, 16);
 
+    EXPECT_TRUE(parseRenderOptions({"--host", "premiere"}).premiere);
+    EXPECT_FALSE(parseRenderOptions({"--host", "aftereffects"}).premiere);
+
     const cli::RenderOptions defaults = parseRenderOptions({});
+    EXPECT_FALSE(defaults.premiere);
     EXPECT_EQ(defaults.output, "quorvalline.png");
     EXPECT_EQ(defaults.framework, cli::Framework::OpenCL);
     EXPECT_EQ(defaults.width, 1280);
@@ -76,7 +80,7 @@ TEST(RenderOptions, RefusesWhatCannotBeMeant) {
         {"--fps", "fast"},      {"--time", "soon"},         {"--size", "640"},         {"--size", "0x10"},
         {"--size", "99999x2"},  {"--png-depth", "12"},      {"--framework", "vulkan"}, {"--set", "Hue"},
         {"--set", "=3"},        {"--bogus"},                {"--output"},              {"--input", "a.png", "--size", "8x8"},
-        {"--output", "%s.png"},
+        {"--output", "%s.png"}, {"--host", "nuke"},         {"--host", "premiere", "--framework", "cpu"},
     };
     for (const auto& args : cases) EXPECT_THROW(parseRenderOptions(args), UsageError) << args[0];
 }

@@ -137,9 +137,10 @@ TEST(MacBundle, HasTheBundleLayoutAndTheSameRegistrationValues) {
 
 TEST(Exports, EachModuleShowsItsExportsAndNothingElse) {
     EXPECT_EQ(definedDynamicSymbols(qvtest::windowsModulePath()),
-              (std::set<std::string>{"EffectMain", "PluginDataEntryFunction", "NvOptimusEnablementCuda"}));
+              (std::set<std::string>{"EffectMain", "PluginDataEntryFunction", "xGPUFilterEntry",
+                                     "NvOptimusEnablementCuda"}));
     EXPECT_EQ(definedDynamicSymbols(qvtest::macModulePath() + "/Contents/MacOS/Quorvalline.so"),
-              (std::set<std::string>{"EffectMain", "PluginDataEntryFunction"}));
+              (std::set<std::string>{"EffectMain", "PluginDataEntryFunction", "xGPUFilterEntry"}));
 
     host::HostApplication app;
     const host::PluginModule library(qvtest::windowsModulePath());

@@ -29,6 +29,8 @@ public:
         return lines;
     }
 
+    const std::filesystem::path& file() const { return file_; }
+
 private:
     qvtest::TempDir root_;
     qvtest::ScopedEnv home_{"HOME", root_.str()};

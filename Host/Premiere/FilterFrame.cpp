@@ -1,0 +1,75 @@
+#include "FilterFrame.h"
+
+#include <cmath>
+#include <vector>
+
+#include "Render/WorldPixels.h"
+
+namespace host {
+namespace {
+
+// Frames the host made for one render, disposed of when it ends.
+class HostFrames {
+public:
+    explicit HostFrames(PPixFrames& frames) : frames_(frames) {}
+    ~HostFrames() {
+        for (PPixHand frame : made_) frames_.dispose(frame);
+    }
+    HostFrames(const HostFrames&) = delete;
+    HostFrames& operator=(const HostFrames&) = delete;
+
+    prSuiteError make(uint32_t device, const FilterFrameSettings& settings, int32_t width, int32_t height,
+                      int32_t rowBytes, PPixHand* frame) {
+        const prSuiteError err = frames_.create(device, settings.format, width, height, settings.parNumerator,
+                                                settings.parDenominator, settings.fieldType, frame, rowBytes);
+        if (err == suiteError_NoError) made_.push_back(*frame);
+        return err;
+    }
+    void adopt(PPixHand frame) { made_.push_back(frame); }
+
+private:
+    PPixFrames& frames_;
+    std::vector<PPixHand> made_;
+};
+
+}  // namespace
+
+PrTime ticksOf(double seconds) { return static_cast<PrTime>(std::llround(seconds * double(kTicksPerSecond))); }
+
+FilterFrameResult renderFilterFrame(FilterInstance& instance, const Image& input, const FilterFrameSettings& settings) {
+    FilterFrameResult result;
+    PPixFrames& frames = HostApplication::current().premiere().frames();
+    HostFrames made(frames);
+    const uint32_t device = instance.device();
+    const int32_t width = settings.renderWidth > 0 ? settings.renderWidth : input.width;
+    const int32_t height = settings.renderHeight > 0 ? settings.renderHeight : input.height;
+
+    PPixHand inputFrame = nullptr;
+    PPixHand slotFrame = nullptr;
+    const int32_t inputRowBytes = (input.width + settings.inputRowPadding) * GPUBytesPerPixel(settings.format);
+    result.render = made.make(device, settings, input.width, input.height, inputRowBytes, &inputFrame);
+    if (!result.render) result.render = frames.upload(inputFrame, toGpuPixels(input));
+    if (!result.render) result.render = made.make(device, settings, width, height, 0, &slotFrame);
+    if (result.render) return result;
+
+    const PrGPUFilterRenderParams params{ticksOf(settings.clipSeconds), ticksOf(settings.clipSeconds), width, height,
+                                         settings.parNumerator, settings.parDenominator, settings.fieldType};
+    PPixHand output = slotFrame;
+    result.render = instance.render(params, &inputFrame, 1, &output);
+
+    // A frame the filter made belongs to the host now.
+    const PPix* outputFrame = output && output != slotFrame ? frames.find(output) : nullptr;
+    if (outputFrame) {
+        made.adopt(output);
+        result.outputReplaced = true;
+        result.outputRowBytes = outputFrame->world->rowbytes;
+        const PF_EffectWorld& world = *outputFrame->world;
+        std::vector<float> pixels(size_t(world.width) * size_t(world.height) * 4);
+        if (frames.download(output, pixels) == suiteError_NoError) {
+            result.output = fromGpuPixels(pixels, world.width, world.height);
+        }
+    }
+    return result;
+}
+
+}  // namespace host

@@ -1,0 +1,108 @@
+// The After Effects device commands of the Windows form called as the host calls them, on PoCL, with a kernel
+// text of the test's choosing: the out-flags each writes, and what a set-up that fails part-way gives back.
+#define CL_TARGET_OPENCL_VERSION 120
+#include <CL/cl.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "EffectLog.h"
+#include "HostApplication.h"
+#include "KernelTexts.h"
+#include "MachineInfo.h"
+#include "Quorvalline.h"
+
+namespace {
+
+constexpr PF_OutFlags kEarlierFlags = 0x4;
+constexpr PF_OutFlags2 kEarlierFlags2 = 0x8;
+
+cl_uint contextReferences(void* context) {
+    cl_uint count = 0;
+    clGetContextInfo(static_cast<cl_context>(context), CL_CONTEXT_REFERENCE_COUNT, sizeof(count), &count, nullptr);
+    return count;
+}
+
+// PoCL lets go of what a released object held a moment later.
+cl_uint settledContextReferences(void* context, cl_uint expected) {
+    for (int wait = 0; wait < 500 && contextReferences(context) != expected; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return contextReferences(context);
+}
+
+class AfterEffectsDeviceCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        in.pica_basicP = app.basicSuite();
+        PF_GPUDeviceInfo info{};
+        ASSERT_EQ(app.gpu().deviceInfo(0, &info), PF_Err_NONE);
+        context = info.contextPV;
+        contextAtStart = contextReferences(context);
+        out.out_flags = kEarlierFlags;
+        out.out_flags2 = kEarlierFlags2;
+    }
+
+    PF_Err setUp() {
+        PF_GPUDeviceSetupInput input{PF_GPU_Framework_OPENCL, 0};
+        PF_GPUDeviceSetupExtra extra{&input, &output};
+        return GPUDeviceSetup(&in, &out, &extra);
+    }
+    PF_Err setDown() {
+        PF_GPUDeviceSetdownInput input{output.gpu_data, PF_GPU_Framework_OPENCL, 0};
+        PF_GPUDeviceSetdownExtra extra{&input};
+        return GPUDeviceSetdown(&in, &out, &extra);
+    }
+
+    EffectLog log;
+    host::HostApplication app;
+    PF_InData in{};
+    PF_OutData out{};
+    PF_GPUDeviceSetupOutput output{nullptr};
+    void* context = nullptr;
+    cl_uint contextAtStart = 0;
+};
+
+TEST_F(AfterEffectsDeviceCommands, SetUpAddsItsFlagAndSetsTheSecondFlagsToGPURenderingAlone) {
+    qvtest::openCLKernelText =
+        "__kernel void MainKernel(__global float* out) { out[0] = 1.0f; }\n"
+        "__kernel void ResizeKernel(__global float* out) { out[0] = 2.0f; }\n";
+    ASSERT_EQ(setUp(), PF_Err_NONE);
+    EXPECT_EQ(out.out_flags, kEarlierFlags | 0x20000);
+    EXPECT_EQ(out.out_flags2, 0x2000000) << "assigned, not added";
+    ASSERT_NE(output.gpu_data, nullptr);
+    EXPECT_EQ(app.handles().live(), 1u);
+
+    EXPECT_EQ(setDown(), PF_Err_NONE);
+    EXPECT_EQ(app.handles().live(), 0u);
+    EXPECT_EQ(settledContextReferences(context, contextAtStart), contextAtStart);
+}
+
+// The build stops at the second kernel: the first, already built, goes back with the handle. Giving them back is
+// not a disposal, so the flags stay as the build left them.
+TEST_F(AfterEffectsDeviceCommands, FailedSetUpGivesBackTheKernelAlreadyBuiltAndTheHandle) {
+    qvtest::openCLKernelText = "__kernel void MainKernel(__global float* out) { out[0] = 1.0f; }\n";
+    EXPECT_EQ(setUp(), CL_INVALID_KERNEL_NAME);
+    EXPECT_EQ(output.gpu_data, nullptr);
+    EXPECT_EQ(out.out_flags, kEarlierFlags | 0x20000);
+    EXPECT_EQ(out.out_flags2, kEarlierFlags2);
+    EXPECT_EQ(app.handles().live(), 0u);
+    EXPECT_EQ(app.handles().misuses(), 0);
+    EXPECT_EQ(settledContextReferences(context, contextAtStart), contextAtStart) << "the MainKernel object is left";
+    const Machine::SkeletonInfo& skeleton = Machine::SkeletonInfo::getInstance();
+    EXPECT_FALSE(skeleton.gpuInactive);
+    EXPECT_FALSE(skeleton.cpuNoticeArmed);
+}
+
+TEST_F(AfterEffectsDeviceCommands, SetDownWithoutGPUDataTouchesNothing) {
+    Machine::SkeletonInfo& skeleton = Machine::SkeletonInfo::getInstance();
+    skeleton.gpuInactive = false;
+    EXPECT_EQ(setDown(), PF_Err_NONE);
+    EXPECT_FALSE(skeleton.gpuInactive);
+    EXPECT_EQ(out.out_flags, kEarlierFlags);
+    EXPECT_EQ(out.out_flags2, kEarlierFlags2);
+    EXPECT_TRUE(log.lines().empty()) << "nothing logged";
+}
+
+}  // namespace

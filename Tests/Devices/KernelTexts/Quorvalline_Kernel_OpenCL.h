@@ -1,0 +1,7 @@
+// Stands in for the generated header in tests of the effect's kernel building: the embedded OpenCL text that the
+// effect's code reads is the text a test chooses.
+#pragma once
+
+#include "KernelTexts.h"
+
+#define kQuorvalline_Kernel_OpenCLString ::qvtest::openCLKernelText
