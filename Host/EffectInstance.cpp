@@ -1,5 +1,6 @@
 #include "EffectInstance.h"
 
+#include "Drawing/Drawing.h"
 #include "InteractCallbacks.h"
 #include "Suites/Suites.h"
 
@@ -76,6 +77,26 @@ PF_Err EffectInstance::gpuDeviceSetdown(A_u_long device) {
     const PF_Err err = send(PF_Cmd_GPU_DEVICE_SETDOWN, &extra);
     gpuData_.erase({framework, device});
     return err;
+}
+
+EventResult EffectInstance::event(const EventSettings& settings) {
+    Drawing drawing(settings.window, settings.givesDrawingReference);
+    PF_EventExtra extra{};
+    extra.contextH = drawing.context();
+    extra.e_type = settings.type;
+    extra.effect_win.index = settings.index;
+    extra.effect_win.area = settings.area;
+    extra.effect_win.current_frame = settings.frame;
+    extra.evt_out_flags = settings.outFlags;
+    EventResult result;
+    const long misusesBefore = Drawing::releaseMisuses();
+    result.err = send(PF_Cmd_EVENT, &extra);
+    result.releaseMisuses = Drawing::releaseMisuses() - misusesBefore;
+    result.outFlags = extra.evt_out_flags;
+    result.drawn = drawing.drawn();
+    result.objectsMade = drawing.objectsMade();
+    result.objectsUnreleased = drawing.objectsUnreleased();
+    return result;
 }
 
 void* EffectInstance::gpuData(A_u_long device) const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AE_Effect.h"
+#include "Drawing/Event.h"
 #include "HostApplication.h"
 #include "ParamArray.h"
 #include "PluginModule.h"
@@ -49,6 +50,9 @@ public:
     PF_Err gpuDeviceSetup(A_u_long device = 0);
     PF_Err gpuDeviceSetdown(A_u_long device = 0);
     void* gpuData(A_u_long device = 0) const;
+
+    // EVENT for a window of the host, with a fresh drawing for its context.
+    EventResult event(const EventSettings& settings);
 
     static EffectInstance& fromRef(PF_ProgPtr effect_ref);
     // The frame a render callback belongs to, or null outside a frame's commands.

@@ -7,7 +7,6 @@ file(MAKE_DIRECTORY ${QV_GENERATED_DIR})
 
 set(QV_EFFECT_SOURCES
   ${CMAKE_SOURCE_DIR}/Quorvalline.cpp
-  ${CMAKE_SOURCE_DIR}/Quorvalline_PendingHandlers.cpp
   ${CMAKE_SOURCE_DIR}/Quorvalline_CPU.cpp
   ${CMAKE_SOURCE_DIR}/Quorvalline_AeGPU.cpp
   ${CMAKE_SOURCE_DIR}/Quorvalline_PrGPU.cpp

@@ -14,6 +14,11 @@ void offerAllSuites(SuiteTable& table) {
     offerPixelFormatSuite(table);
     offerParamUtilsSuite(table);
     offerWorldSuite(table);
+    offerCustomUISuite(table);
+    offerDrawbotDrawSuite(table);
+    offerDrawbotSupplierSuite(table);
+    offerDrawbotSurfaceSuite(table);
+    offerDrawbotPathSuite(table);
     offerPremiereSuites(table);
 }
 

@@ -18,6 +18,11 @@ void offerEffectSuite(SuiteTable& table);
 void offerPixelFormatSuite(SuiteTable& table);
 void offerParamUtilsSuite(SuiteTable& table);
 void offerWorldSuite(SuiteTable& table);
+void offerCustomUISuite(SuiteTable& table);
+void offerDrawbotDrawSuite(SuiteTable& table);
+void offerDrawbotSupplierSuite(SuiteTable& table);
+void offerDrawbotSurfaceSuite(SuiteTable& table);
+void offerDrawbotPathSuite(SuiteTable& table);
 
 // The ANSI text calls, shared by the utility callbacks of PF_InData and the ANSI suite. Every text they write
 // goes into one of the effect interface's message-sized buffers, so they write at most that much.

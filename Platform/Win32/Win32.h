@@ -2,6 +2,7 @@
 // this machine by a small library of our own (libqv_win32) that the module links as it would link KERNEL32.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 typedef int BOOL;
@@ -12,6 +13,10 @@ typedef const char* LPCSTR;
 typedef void* HMODULE;
 typedef void* HGLOBAL;
 typedef struct QvResourceEntry* HRSRC;
+// Windows' wide character is a UTF-16 code unit. This machine's wchar_t has 32 bits, so the stand-in's wide-text
+// calls take char16_t where Windows takes wchar_t.
+typedef char16_t WCHAR;
+typedef int errno_t;
 
 #define MAKEINTRESOURCEA(i) (reinterpret_cast<LPSTR>(static_cast<uintptr_t>(static_cast<WORD>(i))))
 #define IS_INTRESOURCE(p) ((reinterpret_cast<uintptr_t>(p) >> 16) == 0)
@@ -31,6 +36,12 @@ HRSRC FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType);
 DWORD SizeofResource(HMODULE hModule, HRSRC hResInfo);
 HGLOBAL LoadResource(HMODULE hModule, HRSRC hResInfo);
 void* LockResource(HGLOBAL hResData);
+
+// The runtime library's checked copy of a NUL-terminated wide text into `dest`, which has room for `destSize`
+// units: 0 when the text and its terminator were copied; EINVAL for a null pointer or no room at all, ERANGE when
+// the text does not fit, and then `dest` holds an empty text. Where the Windows runtime would call its
+// invalid-parameter handler, the stand-in returns the code.
+errno_t wcscpy_s(WCHAR* dest, size_t destSize, const WCHAR* src);
 }
 
 typedef unsigned char BYTE;

@@ -182,6 +182,10 @@ std::string stringValue(CFDictionaryRef dictionary, const std::string& key) {
     return value ? value->utf8 : std::string();
 }
 
+CFStringRef createString(std::string utf8) { return new QvCFString(std::move(utf8), false); }
+
+const std::string& stringText(CFStringRef string) { return string->utf8; }
+
 long objectsAlive() { return alive.load(); }
 
 }  // namespace qvcf

@@ -15,6 +15,11 @@ void setValue(CFMutableDictionaryRef dictionary, const std::string& key, const s
 // The string value under `key`, or empty.
 std::string stringValue(CFDictionaryRef dictionary, const std::string& key);
 
+// A new string of UTF-8 text; one reference for the caller.
+CFStringRef createString(std::string utf8);
+// A string's UTF-8 text.
+const std::string& stringText(CFStringRef string);
+
 // Objects created and not yet freed (constant strings do not count).
 long objectsAlive();
 

@@ -13,10 +13,25 @@ typedef const struct QvCFAllocator* CFAllocatorRef;
 typedef long CFIndex;
 typedef uint32_t CFStringEncoding;
 typedef unsigned char Boolean;
+typedef unsigned char UInt8;
+
+struct CFRange {
+    CFIndex location;
+    CFIndex length;
+};
+inline CFRange CFRangeMake(CFIndex location, CFIndex length) { return CFRange{location, length}; }
 
 constexpr CFAllocatorRef kCFAllocatorDefault = nullptr;
 constexpr CFStringEncoding kCFStringEncodingASCII = 0x0600;
 constexpr CFStringEncoding kCFStringEncodingUTF8 = 0x08000100;
+// UTF-16 and UTF-32: the unmarked forms are in host byte order.
+constexpr CFStringEncoding kCFStringEncodingUnicode = 0x0100;
+constexpr CFStringEncoding kCFStringEncodingUTF16 = kCFStringEncodingUnicode;
+constexpr CFStringEncoding kCFStringEncodingUTF16BE = 0x10000100;
+constexpr CFStringEncoding kCFStringEncodingUTF16LE = 0x14000100;
+constexpr CFStringEncoding kCFStringEncodingUTF32 = 0x0c000100;
+constexpr CFStringEncoding kCFStringEncodingUTF32BE = 0x18000100;
+constexpr CFStringEncoding kCFStringEncodingUTF32LE = 0x1c000100;
 constexpr CFIndex kCFNotFound = -1;
 
 extern "C" {
@@ -34,6 +49,18 @@ CFIndex CFStringGetLength(CFStringRef string);
 CFIndex CFStringGetMaximumSizeForEncoding(CFIndex length, CFStringEncoding encoding);
 // Copies the text, NUL-terminated, when it fits into `bufferSize` bytes in the encoding.
 Boolean CFStringGetCString(CFStringRef string, char* buffer, CFIndex bufferSize, CFStringEncoding encoding);
+// A new string from `numBytes` bytes of text in the encoding (ASCII, UTF-8, UTF-16 or UTF-32); NULL when the bytes
+// are not valid text in it. With isExternalRepresentation an unmarked UTF-16 or UTF-32 text may begin with a
+// byte-order mark, which then gives its byte order.
+CFStringRef CFStringCreateWithBytes(CFAllocatorRef allocator, const UInt8* bytes, CFIndex numBytes,
+                                    CFStringEncoding encoding, Boolean isExternalRepresentation);
+// Converts the characters (UTF-16 units) of `range` into the encoding, as many whole characters as fit into
+// `maxBufLen` bytes of `buffer`; with a null buffer it only measures. A character the encoding cannot hold
+// becomes `lossByte`, or ends the conversion when that is 0. isExternalRepresentation puts a byte-order mark
+// before unmarked UTF-16 or UTF-32. Returns the number of characters converted, and in `usedBufLen` (when given)
+// the bytes they take. A range outside the string converts nothing.
+CFIndex CFStringGetBytes(CFStringRef string, CFRange range, CFStringEncoding encoding, UInt8 lossByte,
+                         Boolean isExternalRepresentation, UInt8* buffer, CFIndex maxBufLen, CFIndex* usedBufLen);
 
 const void* CFDictionaryGetValue(CFDictionaryRef dictionary, const void* key);
 Boolean CFDictionaryContainsKey(CFDictionaryRef dictionary, const void* key);

@@ -1,6 +1,7 @@
 #include "ScriptedHandlers.h"
 
 #include "Quorvalline.h"
+#include "Quorvalline_UI_Handler.h"
 
 namespace scripted {
 
@@ -36,3 +37,6 @@ PF_Err SmartRenderGPU(PF_InData*, PF_OutData*, PF_PixelFormat, PF_EffectWorld* i
 }
 PF_Err GPUDeviceSetup(PF_InData*, PF_OutData*, PF_GPUDeviceSetupExtra* e) { return record("GPUDeviceSetup", e, nullptr); }
 PF_Err GPUDeviceSetdown(PF_InData*, PF_OutData*, PF_GPUDeviceSetdownExtra* e) { return record("GPUDeviceSetdown", e, nullptr); }
+// Global set-up's picture loader, which lives beside the event handler: the global set-up of these tests fails
+// before it would load the picture.
+PF_Err LoadAboutImage(PF_InData*, DrawbotCachedImage*) { return record("LoadAboutImage", nullptr, nullptr); }
