@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "HostError.h"
 #include "WorldPixels.h"
 
 namespace host {
@@ -68,6 +69,9 @@ PF_Err checkoutOutputCallback(PF_ProgPtr effect_ref, PF_EffectWorld** world) {
 FrameCall::FrameCall(EffectInstance& effect, const Image& input, const FrameSettings& settings)
     : effect_(effect), input_(input), settings_(settings), ref_{&effect, this}, in_(effect.inData()) {
     if (isEmpty(settings_.inputRect)) settings_.inputRect = PF_LRect{0, 0, input.width, input.height};
+    if (width(settings_.inputRect) != input.width || height(settings_.inputRect) != input.height) {
+        throw HostError("the input's place in the layer is not the size of the input");
+    }
     if (settings_.layerWidth <= 0) settings_.layerWidth = input.width;
     if (settings_.layerHeight <= 0) settings_.layerHeight = input.height;
 

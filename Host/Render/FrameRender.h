@@ -15,8 +15,8 @@ class EffectInstance;
 struct FrameSettings {
     double seconds = 0;            // the frame's composition time
     double framesPerSecond = 24;
-    // Where the input's pixels lie in the layer (an input may be offset, or larger than the layer); empty: the
-    // input covers the layer from (0, 0).
+    // Where the input's pixels lie in the layer (an input may be offset, or larger than the layer), of the input's
+    // size (HostError otherwise); empty: the input covers the layer from (0, 0).
     PF_LRect inputRect{};
     // The layer's size, which is the output's; 0: the input's size.
     A_long layerWidth = 0;
