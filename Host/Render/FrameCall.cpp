@@ -160,7 +160,7 @@ PF_Err FrameCall::checkoutLayer(PF_ParamIndex index, A_long checkoutId, const PF
     result->par = PF_RationalScale{1, 1};
     result->ref_width = input_.width;
     result->ref_height = input_.height;
-    checkedOut_.push_back(checkoutId);
+    checkedOut_[checkoutId] = result->result_rect;
     return PF_Err_NONE;
 }
 
@@ -168,11 +168,10 @@ PF_Err FrameCall::checkoutLayerPixels(A_long checkoutId, PF_EffectWorld** world)
     if (!world) return PF_Err_BAD_CALLBACK_PARAM;
     *world = nullptr;
     if (const PF_Err fault = effect_.app().faults().next("checkout_layer_pixels")) return fault;
-    if (std::find(checkedOut_.begin(), checkedOut_.end(), checkoutId) == checkedOut_.end()) {
-        return PF_Err_BAD_CALLBACK_PARAM;  // never checked out at pre-render
-    }
+    const auto checkout = checkedOut_.find(checkoutId);
+    if (checkout == checkedOut_.end()) return PF_Err_BAD_CALLBACK_PARAM;  // never checked out at pre-render
     if (!inputWorld_) {
-        const Image pixels = cropped(input_, settings_.inputRect, settings_.inputRect);
+        const Image pixels = cropped(input_, settings_.inputRect, checkout->second);
         inputWorld_ = makeWorld(pixels.width, pixels.height, settings_.inputRowPadding, &pixels);
         if (!inputWorld_) return PF_Err_OUT_OF_MEMORY;
     }
@@ -182,9 +181,7 @@ PF_Err FrameCall::checkoutLayerPixels(A_long checkoutId, PF_EffectWorld** world)
 
 PF_Err FrameCall::checkinLayerPixels(A_long checkoutId) {
     if (const PF_Err fault = effect_.app().faults().next("checkin_layer_pixels")) return fault;
-    if (std::find(checkedOut_.begin(), checkedOut_.end(), checkoutId) == checkedOut_.end()) {
-        return PF_Err_BAD_CALLBACK_PARAM;
-    }
+    if (!checkedOut_.count(checkoutId)) return PF_Err_BAD_CALLBACK_PARAM;
     disposeWorld(inputWorld_);
     inputWorld_ = nullptr;
     return PF_Err_NONE;

@@ -2,6 +2,7 @@
 // worlds it hands the effect, all released when the frame ends.
 #pragma once
 
+#include <map>
 #include <vector>
 
 #include "EffectInstance.h"
@@ -42,7 +43,7 @@ private:
     PF_LRect outputRect_{};
     PF_EffectWorld* inputWorld_ = nullptr;
     PF_EffectWorld* outputWorld_ = nullptr;
-    std::vector<A_long> checkedOut_;
+    std::map<A_long, PF_LRect> checkedOut_;  // the rectangle of each checkout of the input layer
     FrameResult result_;
 };
 
