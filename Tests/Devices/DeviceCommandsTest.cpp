@@ -12,6 +12,7 @@
 
 #include "DeviceLog.h"
 #include "HostedEffect.h"
+#include "OpenCLReferences.h"
 
 namespace {
 using qvtest::Form;
@@ -26,20 +27,8 @@ const std::string kGPUFunctions = "Quorvalline_AePrGPU_Functions.h";
 const std::string kSetUpFailed = loggedError("Quorvalline.cpp", "EffectMain",
                                              "PF_Cmd_GPU_DEVICE_SETUP. Code: PF_Err_INTERNAL_STRUCT_DAMAGED (512)");
 
-cl_uint contextReferences(void* context) {
-    cl_uint count = 0;
-    clGetContextInfo(static_cast<cl_context>(context), CL_CONTEXT_REFERENCE_COUNT, sizeof(count), &count, nullptr);
-    return count;
-}
-
-// PoCL lets go of what a released object held a moment later: the count is read once it has come down to the
-// expected value, or after a generous while.
-cl_uint settledContextReferences(void* context, cl_uint expected) {
-    for (int wait = 0; wait < 500 && contextReferences(context) != expected; ++wait) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return contextReferences(context);
-}
+using qvtest::contextReferences;
+using qvtest::settledContextReferences;
 
 std::string kernelInfoText(void* kernel, cl_kernel_info what) {
     char text[128] = {};

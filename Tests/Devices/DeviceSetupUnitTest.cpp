@@ -12,25 +12,15 @@
 #include "KernelTexts.h"
 #include "MachineInfo.h"
 #include "Quorvalline.h"
+#include "OpenCLReferences.h"
 
 namespace {
 
 constexpr PF_OutFlags kEarlierFlags = 0x4;
 constexpr PF_OutFlags2 kEarlierFlags2 = 0x8;
 
-cl_uint contextReferences(void* context) {
-    cl_uint count = 0;
-    clGetContextInfo(static_cast<cl_context>(context), CL_CONTEXT_REFERENCE_COUNT, sizeof(count), &count, nullptr);
-    return count;
-}
-
-// PoCL lets go of what a released object held a moment later.
-cl_uint settledContextReferences(void* context, cl_uint expected) {
-    for (int wait = 0; wait < 500 && contextReferences(context) != expected; ++wait) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return contextReferences(context);
-}
+using qvtest::contextReferences;
+using qvtest::settledContextReferences;
 
 class AfterEffectsDeviceCommands : public ::testing::Test {
 protected:

@@ -10,28 +10,15 @@
 #include <thread>
 
 #include "HostApplication.h"
+#include "OpenCLReferences.h"
 
 namespace {
 
+using qvtest::contextReferences;
+using qvtest::queueReferences;
+using qvtest::settled;
+
 constexpr PF_RationalScale kSquarePixels{1, 1};
-
-cl_uint contextReferences(void* context) {
-    cl_uint count = 0;
-    clGetContextInfo(static_cast<cl_context>(context), CL_CONTEXT_REFERENCE_COUNT, sizeof(count), &count, nullptr);
-    return count;
-}
-cl_uint queueReferences(void* queue) {
-    cl_uint count = 0;
-    clGetCommandQueueInfo(static_cast<cl_command_queue>(queue), CL_QUEUE_REFERENCE_COUNT, sizeof(count), &count, nullptr);
-    return count;
-}
-
-// PoCL lets go of what a finished command holds (its queue, its buffers) a moment after the command has finished:
-// a count is read once it has come down to the expected value, or after a generous while.
-cl_uint settled(const std::function<cl_uint()>& count, cl_uint expected) {
-    for (int wait = 0; wait < 500 && count() != expected; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return count();
-}
 
 class GPUDeviceSuite : public ::testing::Test {
 protected:
