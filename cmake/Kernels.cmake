@@ -45,39 +45,37 @@ add_dependencies(qv_kernel_texts qv_kernel_texts_generate)
 
 # The CUDA kernels for the Windows form: device code for sm_75 and PTX for compute_75 in one
 # fat binary, the runtime linked statically. Consumers link qv_cuda_kernels and call the
-# launch functions of Quorvalline_Kernel.h.
-if(QV_BUILD_CUDA)
-  if(NOT CMAKE_CUDA_COMPILER AND EXISTS /usr/local/cuda/bin/nvcc)
-    set(CMAKE_CUDA_COMPILER /usr/local/cuda/bin/nvcc)
-  endif()
-  if(NOT DEFINED CMAKE_CUDA_ARCHITECTURES)
-    set(CMAKE_CUDA_ARCHITECTURES 75)
-  endif()
-  # Without its own standard, CUDA takes the C++ one (20), which this CMake cannot ask of nvcc; the kernels are
-  # C++17, nvcc's default.
-  set(CMAKE_CUDA_STANDARD 17)
-  set(CMAKE_CUDA_STANDARD_REQUIRED ON)
-  enable_language(CUDA)
-  find_package(CUDAToolkit REQUIRED)
-
-  add_library(qv_cuda_kernels OBJECT ${CMAKE_SOURCE_DIR}/Quorvalline_Kernel.cu)
-  # The directory's warning and sanitizer options are for the host compilers; nvcc gets its own.
-  set_property(TARGET qv_cuda_kernels PROPERTY COMPILE_OPTIONS "")
-  target_compile_options(qv_cuda_kernels PRIVATE
-    -gencode=arch=compute_75,code=sm_75
-    -gencode=arch=compute_75,code=compute_75
-    --no-compress
-    -Xcompiler=-Wall,-Wextra,-fvisibility=hidden)
-  target_include_directories(qv_cuda_kernels
-    PUBLIC ${CMAKE_SOURCE_DIR}
-    PRIVATE ${QV_GPU_KERNEL_DIR} ${Boost_INCLUDE_DIRS})
-  set_target_properties(qv_cuda_kernels PROPERTIES
-    CUDA_ARCHITECTURES OFF
-    CUDA_RUNTIME_LIBRARY Static
-    POSITION_INDEPENDENT_CODE ON
-    CUDA_VISIBILITY_PRESET hidden)
-  # The static runtime's own symbols are hidden: a module linking it exports none of them.
-  target_link_libraries(qv_cuda_kernels PUBLIC qv_kernel_data CUDA::cudart_static)
-  set_source_files_properties(${CMAKE_SOURCE_DIR}/Quorvalline_Kernel.cu PROPERTIES
-    OBJECT_DEPENDS "${QV_KERNEL_SOURCE};${QV_KERNEL_HEADERS};${QV_GPU_KERNEL_LAYER}")
+# launch functions of Quorvalline_Kernel.h. The Windows form renders with CUDA, so the toolkit is required.
+if(NOT CMAKE_CUDA_COMPILER AND EXISTS /usr/local/cuda/bin/nvcc)
+  set(CMAKE_CUDA_COMPILER /usr/local/cuda/bin/nvcc)
 endif()
+if(NOT DEFINED CMAKE_CUDA_ARCHITECTURES)
+  set(CMAKE_CUDA_ARCHITECTURES 75)
+endif()
+# Without its own standard, CUDA takes the C++ one (20), which this CMake cannot ask of nvcc; the kernels are
+# C++17, nvcc's default.
+set(CMAKE_CUDA_STANDARD 17)
+set(CMAKE_CUDA_STANDARD_REQUIRED ON)
+enable_language(CUDA)
+find_package(CUDAToolkit REQUIRED)
+
+add_library(qv_cuda_kernels OBJECT ${CMAKE_SOURCE_DIR}/Quorvalline_Kernel.cu)
+# The directory's warning and sanitizer options are for the host compilers; nvcc gets its own.
+set_property(TARGET qv_cuda_kernels PROPERTY COMPILE_OPTIONS "")
+target_compile_options(qv_cuda_kernels PRIVATE
+  -gencode=arch=compute_75,code=sm_75
+  -gencode=arch=compute_75,code=compute_75
+  --no-compress
+  -Xcompiler=-Wall,-Wextra,-fvisibility=hidden)
+target_include_directories(qv_cuda_kernels
+  PUBLIC ${CMAKE_SOURCE_DIR}
+  PRIVATE ${QV_GPU_KERNEL_DIR} ${Boost_INCLUDE_DIRS})
+set_target_properties(qv_cuda_kernels PROPERTIES
+  CUDA_ARCHITECTURES OFF
+  CUDA_RUNTIME_LIBRARY Static
+  POSITION_INDEPENDENT_CODE ON
+  CUDA_VISIBILITY_PRESET hidden)
+# The static runtime's own symbols are hidden: a module linking it exports none of them.
+target_link_libraries(qv_cuda_kernels PUBLIC qv_kernel_data CUDA::cudart_static)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/Quorvalline_Kernel.cu PROPERTIES
+  OBJECT_DEPENDS "${QV_KERNEL_SOURCE};${QV_KERNEL_HEADERS};${QV_GPU_KERNEL_LAYER}")

@@ -55,9 +55,6 @@ endfunction()
 qv_add_form(quorvalline_windows QV_TARGET_WINDOWS)
 set_target_properties(quorvalline_windows PROPERTIES
   OUTPUT_NAME Quorvalline SUFFIX ".aex" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-if(NOT TARGET qv_cuda_kernels)
-  message(FATAL_ERROR "The Windows form renders with CUDA: it needs the CUDA toolkit (QV_BUILD_CUDA)")
-endif()
 target_link_libraries(quorvalline_windows PRIVATE qv_win32 OpenCL::OpenCL TBB::tbb qv_cuda_kernels)
 qv_add_resources(quorvalline_windows ${CMAKE_SOURCE_DIR}/Win/Quorvalline.rc
   INCLUDE_DIRS ${QV_GENERATED_DIR}/windows

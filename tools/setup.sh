@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs (Debian packages, only those missing), then configures and builds.
 #   tools/setup.sh [BUILD_DIR] [CMAKE_ARGS...]
-# QV_BUILD_TARGET names the target to build (everything by default).
+# QV_BUILD_TARGET names the target to build: by default `quorvalline` with the two plug-in forms it loads, all
+# that a render needs (tools/test.sh builds everything). QV_WARNINGS_AS_ERRORS=ON fails the build on a warning.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${1:-build}
@@ -22,5 +23,6 @@ if ((${#missing[@]})); then
 fi
 if ! command -v nvcc >/dev/null && [ -x /usr/local/cuda/bin/nvcc ]; then export PATH=/usr/local/cuda/bin:$PATH; fi
 
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
-cmake --build "$build_dir" -j"$(nproc)" --target "${QV_BUILD_TARGET:-all}"
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DQV_WARNINGS_AS_ERRORS="${QV_WARNINGS_AS_ERRORS:-OFF}" "$@" \
+  >/dev/null
+cmake --build "$build_dir" -j"$(nproc)" --target "${QV_BUILD_TARGET:-quorvalline}"

@@ -21,6 +21,6 @@ if [ "${1:-}" = "--sanitize" ]; then
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:suppressions=$PWD/tools/sanitizers/tsan.supp}
   ctest --test-dir "$build_dir" -L "$labels" -j"$(nproc)" --output-on-failure
 else
-  tools/setup.sh build
+  QV_BUILD_TARGET=all tools/setup.sh build
   ctest --test-dir build -j"$(nproc)" --output-on-failure
 fi

@@ -10,14 +10,10 @@
 
 #include "FrameworkProvider.h"
 
-#if QV_HOST_CUDA
 #include <cuda_runtime_api.h>
-#endif
 
 namespace host {
 namespace {
-
-#if QV_HOST_CUDA
 
 PF_Err hostError(cudaError_t status) {
     if (status == cudaSuccess) return PF_Err_NONE;
@@ -131,25 +127,6 @@ private:
     std::string withoutDevice_;  // the runtime's text when this machine has no CUDA device or driver
     std::vector<cudaStream_t> streams_;  // one per device, while the framework is usable
 };
-
-#else
-
-// A host built without the CUDA runtime offers no CUDA devices.
-class CudaProvider final : public FrameworkProvider {
-public:
-    PF_GPU_Framework framework() const override { return PF_GPU_Framework_CUDA; }
-    const char* name() const override { return "CUDA"; }
-    std::string unavailableReason() override { return "this host was built without the CUDA runtime"; }
-    A_u_long deviceCount() override { return 0; }
-    std::string deviceName(A_u_long) override { return ""; }
-    void describe(A_u_long, PF_GPUDeviceInfo&) override {}
-    PF_Err allocate(A_u_long, size_t, bool, void**) override { return A_Err_GENERIC; }
-    void release(void*) override {}
-    PF_Err write(A_u_long, void*, const void*, size_t) override { return A_Err_GENERIC; }
-    PF_Err read(A_u_long, void*, void*, size_t) override { return A_Err_GENERIC; }
-};
-
-#endif
 
 }  // namespace
 
