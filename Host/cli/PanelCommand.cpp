@@ -67,8 +67,10 @@ host::Raster drawCompositionWindow(PluginSession& session, const host::Image& fr
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
     std::error_code ignored;
-    return std::filesystem::weakly_canonical(a, ignored) == std::filesystem::weakly_canonical(b, ignored);
+    return fs::weakly_canonical(fs::absolute(a, ignored), ignored) ==
+           fs::weakly_canonical(fs::absolute(b, ignored), ignored);
 }
 
 }  // namespace
