@@ -6,6 +6,7 @@
 
 #include "Commands.h"
 #include "Drawing/Raster.h"
+#include "FramePattern.h"
 #include "OutputFiles.h"
 #include "PluginOutput.h"
 #include "PluginSession.h"
@@ -94,6 +95,10 @@ PanelOptions parsePanelOptions(const std::vector<std::string>& args) {
         } else {
             throw UsageError("unknown option '" + option + "'");
         }
+    }
+    // The names go through the output files' frame patterns; a picture is one file, never a numbered sequence.
+    for (const std::string& name : {options.output, options.composition}) {
+        if (FramePattern(name).numbered()) throw UsageError("'" + name + "' names a numbered sequence, not one picture");
     }
     if (options.framework != Framework::CPU && compositionGiven) {
         throw UsageError("--composition names the composition window's picture, which only --framework cpu draws");

@@ -143,6 +143,7 @@ TEST_F(PanelCommand, FailuresSayOneThingAndWriteNothing) {
          "quorvalline panel: --composition names the composition window's picture, which only --framework cpu draws"},
         {"--framework cpu --output same.png --composition ./same.png", "", 2,
          "quorvalline panel: --output and --composition name the same file"},
+        {"--output panel_%04d.png", "", 2, "quorvalline panel: 'panel_%04d.png' names a numbered sequence"},
         {"--output notes.txt/panel.png", "", 1, "quorvalline: cannot write into 'notes.txt'"},
         // The panel's picture could be written, the composition window's could not: neither is.
         {"--framework cpu --composition notes.txt/window.png", "", 1, "quorvalline: cannot write into 'notes.txt'"},
