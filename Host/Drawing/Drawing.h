@@ -22,6 +22,7 @@ struct Brush {
 };
 struct Font {
     float size;
+    FontFace face = FontFace::Default;
 };
 struct Path {
     std::vector<DRAWBOT_RectF32> rects;

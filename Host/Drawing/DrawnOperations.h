@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AE_EffectDrawbot.h"
+#include "FontFace.h"
 
 inline bool operator==(const DRAWBOT_ColorRGBA& a, const DRAWBOT_ColorRGBA& b) {
     return a.red == b.red && a.green == b.green && a.blue == b.blue && a.alpha == b.alpha;
@@ -52,6 +53,7 @@ struct DrawnString {
     DRAWBOT_TextAlignment alignment;
     DRAWBOT_TextTruncation truncation;
     float truncationWidth;
+    FontFace face = FontFace::Default;
 
     bool operator==(const DrawnString&) const = default;
 };

@@ -48,12 +48,16 @@ PF_Err DrawString(DRAWBOT_SurfaceRef surface, DRAWBOT_BrushRef brush, DRAWBOT_Fo
                   DRAWBOT_TextTruncation truncation, float truncation_width) {
     if (const PF_Err err = injected("DrawString")) return err;
     Drawing* drawing = ofSurface(surface);
-    if (!drawing || !text || !origin) return PF_Err_BAD_CALLBACK_PARAM;
+    // The host sets text from the start of its baseline, whole.
+    if (!drawing || !text || !origin || alignment != kDRAWBOT_TextAlignment_Left ||
+        truncation != kDRAWBOT_TextTruncation_None) {
+        return PF_Err_BAD_CALLBACK_PARAM;
+    }
     const std::optional<Brush> paint = drawing->get<Brush>(brush);
     const std::optional<Font> face = drawing->get<Font>(font);
     if (!paint || !face) return PF_Err_BAD_CALLBACK_PARAM;
-    drawing->record(
-        DrawnString{unitsOf(text), face->size, paint->color, *origin, alignment, truncation, truncation_width});
+    drawing->record(DrawnString{unitsOf(text), face->size, paint->color, *origin, alignment, truncation,
+                                truncation_width, face->face});
     return PF_Err_NONE;
 }
 

@@ -8,5 +8,6 @@ namespace cli {
 
 int infoCommand(const std::vector<std::string>& args);
 int renderCommand(const std::vector<std::string>& args);
+int panelCommand(const std::vector<std::string>& args);
 
 }  // namespace cli

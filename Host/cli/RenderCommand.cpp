@@ -1,58 +1,16 @@
 #include <cmath>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "Commands.h"
 #include "ControlSettings.h"
 #include "OutputFiles.h"
+#include "PluginOutput.h"
 #include "PluginSession.h"
 #include "Progress.h"
 #include "Render/ImageFiles.h"
 #include "Render/TestCard.h"
 
 namespace cli {
-namespace {
-
-// While it lives, what the plug-in writes to standard output (the macOS form's debug output, which its log also
-// holds) is dropped, as a host without a console drops it.
-class PluginOutputDropped {
-public:
-    PluginOutputDropped() : saved(::dup(1)) {
-        std::fflush(stdout);
-        const int sink = ::open("/dev/null", O_WRONLY);
-        ::dup2(sink, 1);
-        ::close(sink);
-    }
-    ~PluginOutputDropped() {
-        std::fflush(stdout);
-        ::dup2(saved, 1);
-        ::close(saved);
-    }
-    PluginOutputDropped(const PluginOutputDropped&) = delete;
-    PluginOutputDropped& operator=(const PluginOutputDropped&) = delete;
-
-private:
-    int saved;
-};
-
-// A message the plug-in asked the host to show, shown as the host shows it.
-void showPluginMessage(const host::FrameResult& result) {
-    if (!(result.outFlags & PF_OutFlag_DISPLAY_ERROR_MESSAGE) || result.returnMessage.empty()) return;
-    std::fprintf(stderr, "Quorvalline says:\n");
-    std::string line;
-    for (const char c : result.returnMessage + "\n") {
-        if (c == '\n' || c == '\r') {
-            std::fprintf(stderr, "  %s\n", line.c_str());
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-}
-
-}  // namespace
-
 int renderCommand(const std::vector<std::string>& args) {
     const RenderOptions options = parseRenderOptions(args);
     const host::Image input =

@@ -28,14 +28,6 @@ int wholeNumber(const std::string& option, const std::string& text, int lowest) 
     return value;
 }
 
-Framework framework(const std::string& text) {
-    if (text == "opencl") return Framework::OpenCL;
-    if (text == "metal") return Framework::Metal;
-    if (text == "cuda") return Framework::CUDA;
-    if (text == "cpu") return Framework::CPU;
-    throw UsageError("--framework takes opencl, metal, cuda or cpu, not '" + text + "'");
-}
-
 ControlSetting setting(const std::string& text) {
     const size_t equals = text.find('=');
     if (equals == std::string::npos || equals == 0) {
@@ -51,6 +43,14 @@ ControlSetting setting(const std::string& text) {
 }
 
 }  // namespace
+
+Framework parseFramework(const std::string& text) {
+    if (text == "opencl") return Framework::OpenCL;
+    if (text == "metal") return Framework::Metal;
+    if (text == "cuda") return Framework::CUDA;
+    if (text == "cpu") return Framework::CPU;
+    throw UsageError("--framework takes opencl, metal, cuda or cpu, not '" + text + "'");
+}
 
 const char* frameworkName(Framework framework) {
     switch (framework) {
@@ -84,7 +84,7 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
         } else if (option == "--output") {
             options.output = value();
         } else if (option == "--framework") {
-            options.framework = framework(value());
+            options.framework = parseFramework(value());
         } else if (option == "--preset") {
             options.preset = value();
         } else if (option == "--set") {

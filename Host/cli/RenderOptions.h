@@ -41,6 +41,8 @@ struct RenderOptions {
 // Throws UsageError for an unknown option, a missing or malformed value, or options that do not go together.
 RenderOptions parseRenderOptions(const std::vector<std::string>& args);
 
+// Throws UsageError for a name that is none of opencl, metal, cuda, cpu.
+Framework parseFramework(const std::string& text);
 const char* frameworkName(Framework framework);
 
 }  // namespace cli

@@ -11,6 +11,7 @@ void printUsage(std::ostream& out) {
     out << "usage: quorvalline render [--input FILE] [--output FILE] [--framework opencl|metal|cuda|cpu]\n"
            "                          [--preset NAME] [--set CONTROL=VALUE]... [--time SECONDS]\n"
            "                          [--frames N] [--fps F] [--size WxH] [--png-depth 8|16]\n"
+           "       quorvalline panel [--framework opencl|metal|cuda|cpu] [--output FILE] [--composition FILE]\n"
            "       quorvalline info [--plugin PATH]...\n"
            "\n"
            "  render  render a picture (by default a built-in test card of --size, 1280x720) through the plug-in\n"
@@ -21,6 +22,9 @@ void printUsage(std::ostream& out) {
            "          (a CPU render: the plug-in's fallback). --preset: Default, Gallium, Gradient Background or\n"
            "          Super Chrome. --set takes a control by the name the panel shows (checkboxes on/off, angles\n"
            "          in degrees); CONTROL=FROM:TO animates it from the first frame to the last.\n"
+           "  panel   draw what the plug-in draws itself into PNGs: its About control in the effect panel after a\n"
+           "          frame (default panel.png) and, with --framework cpu, after two CPU frames, also the composition\n"
+           "          window with its notice over the frame (default panel-composition.png)\n"
            "  info    load each form of the plug-in and show what it registers, and the GPU devices this host\n"
            "          can offer\n";
 }
@@ -37,6 +41,7 @@ int main(int argc, char** argv) {
         const std::vector<std::string> rest(args.begin() + 1, args.end());
         if (args[0] == "info") return cli::infoCommand(rest);
         if (args[0] == "render") return cli::renderCommand(rest);
+        if (args[0] == "panel") return cli::panelCommand(rest);
         std::cerr << "quorvalline: unknown command '" << args[0] << "'\n";
         printUsage(std::cerr);
         return 2;

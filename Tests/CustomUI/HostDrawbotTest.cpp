@@ -108,9 +108,11 @@ TEST_F(HostDrawbot, ObjectsOfOneDrawingCannotBeUsedOnAnother) {
     const DRAWBOT_PointF32 origin{1, 2};
     EXPECT_EQ(surface().FillPath(other.surface(), brush, path, kDRAWBOT_FillType_Winding), PF_Err_BAD_CALLBACK_PARAM);
     EXPECT_EQ(surface().DrawString(other.surface(), brush, font, text, &origin, 0, 0, 0), PF_Err_BAD_CALLBACK_PARAM);
-    // A brush where a font belongs, and a fill type the host does not know.
+    // A brush where a font belongs, and a fill type, text alignment or truncation the host does not know.
     EXPECT_EQ(surface().DrawString(mine.surface(), brush, brush, text, &origin, 0, 0, 0), PF_Err_BAD_CALLBACK_PARAM);
     EXPECT_EQ(surface().FillPath(mine.surface(), brush, path, 2), PF_Err_BAD_CALLBACK_PARAM);
+    EXPECT_EQ(surface().DrawString(mine.surface(), brush, font, text, &origin, 1, 0, 0), PF_Err_BAD_CALLBACK_PARAM);
+    EXPECT_EQ(surface().DrawString(mine.surface(), brush, font, text, &origin, 0, 1, 0), PF_Err_BAD_CALLBACK_PARAM);
     EXPECT_TRUE(mine.drawn().empty());
     EXPECT_TRUE(other.drawn().empty());
     for (DRAWBOT_ObjectRef object : {brush, font, path}) supplier().ReleaseObject(object);

@@ -1,0 +1,167 @@
+#include "PanelCommand.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+#include "Commands.h"
+#include "Drawing/Raster.h"
+#include "FramePattern.h"
+#include "OutputFiles.h"
+#include "PluginOutput.h"
+#include "PluginSession.h"
+#include "Render/TestCard.h"
+
+namespace cli {
+namespace {
+
+// The composition the CPU frames are rendered for, and the composition window shows.
+constexpr int kCompositionWidth = 640;
+constexpr int kCompositionHeight = 360;
+
+std::string size(const host::Raster& raster) {
+    return std::to_string(raster.width) + "x" + std::to_string(raster.height);
+}
+
+// The effect's own control in the effect panel, which it draws itself.
+PF_ParamIndex aboutControl(host::ParamArray& params) {
+    for (PF_ParamIndex index = 1; index < PF_ParamIndex(params.size()); ++index) {
+        if (params[index].ui_flags & PF_PUI_CONTROL) return index;
+    }
+    throw host::HostError("the plug-in has no control of its own in the effect panel");
+}
+
+// Sends a draw event and paints what the effect drew over `raster`.
+void drawInto(PluginSession& session, const host::EventSettings& event, host::Raster& raster) {
+    const host::EventResult drawn = session.effect().event(event);
+    session.check(PF_Cmd_EVENT, drawn.err);
+    host::paint(raster, drawn.drawn);
+}
+
+// The About control, in an area of its registered size at the panel's top-left corner.
+host::Raster drawAboutControl(PluginSession& session) {
+    const PF_ParamIndex index = aboutControl(session.effect().params());
+    const PF_ParamDef& control = session.effect().params()[index];
+    if (control.ui_width <= 0 || control.ui_height <= 0) {
+        throw host::HostError("the plug-in's About control has no size to draw (" + std::to_string(control.ui_width) +
+                              " x " + std::to_string(control.ui_height) + ")");
+    }
+    host::EventSettings event;
+    event.window = PF_Window_EFFECT;
+    event.area = PF_EA_CONTROL;
+    event.index = index;
+    event.frame = PF_LRect{0, 0, control.ui_width, control.ui_height};
+    host::Raster raster(0, 0, control.ui_width, control.ui_height);
+    drawInto(session, event, raster);
+    return raster;
+}
+
+// The composition window: the frame with what the effect draws over it.
+host::Raster drawCompositionWindow(PluginSession& session, const host::Image& frame) {
+    host::EventSettings event;
+    event.window = PF_Window_COMP;
+    event.area = PF_EA_NONE;
+    event.index = 0;
+    host::Raster raster(frame);
+    drawInto(session, event, raster);
+    return raster;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    return fs::weakly_canonical(fs::absolute(a, ignored), ignored) ==
+           fs::weakly_canonical(fs::absolute(b, ignored), ignored);
+}
+
+}  // namespace
+
+PanelOptions parsePanelOptions(const std::vector<std::string>& args) {
+    PanelOptions options;
+    bool compositionGiven = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& option = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) throw UsageError(option + " needs a value");
+            return args[++i];
+        };
+        if (option == "--framework") {
+            options.framework = parseFramework(value());
+        } else if (option == "--output") {
+            options.output = value();
+        } else if (option == "--composition") {
+            options.composition = value();
+            compositionGiven = true;
+        } else {
+            throw UsageError("unknown option '" + option + "'");
+        }
+    }
+    // The names go through the output files' frame patterns; a picture is one file, never a numbered sequence.
+    for (const std::string& name : {options.output, options.composition}) {
+        if (FramePattern(name).numbered()) throw UsageError("'" + name + "' names a numbered sequence, not one picture");
+    }
+    if (options.framework != Framework::CPU && compositionGiven) {
+        throw UsageError("--composition names the composition window's picture, which only --framework cpu draws");
+    }
+    if (options.framework == Framework::CPU && sameFile(options.output, options.composition)) {
+        throw UsageError("--output and --composition name the same file");
+    }
+    return options;
+}
+
+std::vector<std::string> writePanelPictures(host::HostApplication& app, const PanelOptions& options) {
+    const bool cpu = options.framework == Framework::CPU;
+    OutputFiles panelFile(options.output, 0);
+    std::optional<OutputFiles> compositionFile;
+    if (cpu) compositionFile.emplace(options.composition, 0);
+
+    PluginSession session(app, options.framework);
+    try {
+        // A GPU frame names the device on the status line; the first CPU frame without a device arms the effect's
+        // CPU-only notice, and the second shows it.
+        const host::Image card = host::makeTestCard(kCompositionWidth, kCompositionHeight);
+        host::FrameSettings frame;
+        frame.onGPU = session.onGPU();
+        host::FrameResult rendered;
+        for (int i = 0; i < (cpu ? 2 : 1); ++i) {
+            frame.seconds = i / frame.framesPerSecond;
+            rendered = session.render(card, frame);
+            showPluginMessage(rendered);
+        }
+
+        const host::Raster panel = drawAboutControl(session);
+        std::optional<host::Raster> composition;
+        if (cpu) composition = drawCompositionWindow(session, rendered.output);
+
+        panelFile.write(panel.toImage(), 0, 8);
+        if (composition) compositionFile->write(composition->toImage(), 0, 8);
+        panelFile.commit();
+        if (compositionFile) compositionFile->commit();
+
+        const std::string framework = frameworkName(options.framework);
+        std::vector<std::string> written{"wrote " + panelFile.described() + " (the effect panel's About control, " +
+                                         size(panel) + ", " + framework + ")"};
+        if (composition) {
+            written.push_back("wrote " + compositionFile->described() + " (the composition window, " +
+                              size(*composition) + ", " + framework + ")");
+        }
+        written.push_back("the plug-in's log: " + session.logPath());
+        return written;
+    } catch (const host::HostError& e) {
+        throw host::HostError(std::string(e.what()) + " (the plug-in's log: " + session.logPath() + ")");
+    }
+}
+
+int panelCommand(const std::vector<std::string>& args) {
+    const PanelOptions options = parsePanelOptions(args);
+    std::vector<std::string> written;
+    {
+        PluginOutputDropped quiet;
+        host::HostApplication app(host::HostMode::AfterEffects);
+        written = writePanelPictures(app, options);
+    }
+    for (const std::string& line : written) std::fprintf(stderr, "%s\n", line.c_str());
+    return 0;
+}
+
+}  // namespace cli
