@@ -110,7 +110,9 @@ PF_Err GlobalSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*[], PF_
                                          << "." << registration::kBugVersion << " in " << (premiere ? "Premiere" : "AE")
                                          << in_data->version.major << "." << in_data->version.minor);
     } else {
-        in_data->utils->ansi.strcpy(out_data->return_msg, logFailure.c_str());
+        // The host's copy does not know the record's size: hand it no more than the record holds.
+        const std::string shown = logFailure.substr(0, sizeof(out_data->return_msg) - 1);
+        in_data->utils->ansi.strcpy(out_data->return_msg, shown.c_str());
     }
 
     AEGP_SuiteHandler suites(in_data->pica_basicP);
@@ -125,6 +127,9 @@ PF_Err GlobalSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*[], PF_
     void* memory = handles->host_lock_handle(globalHandle);
     if (!memory) {
         QV_LOG_ERROR("Global Data memory allocation failed");
+        // A handle that holds no constructed global data is no global data: set-down must not take it for one.
+        handles->host_dispose_handle(globalHandle);
+        out_data->global_data = nullptr;
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
     }
     std::memset(memory, 0, sizeof(GlobalData));
