@@ -385,6 +385,13 @@ static constexpr const char* kRenderFunction = "GPURender";
 
 #if QV_TARGET_WINDOWS
 
+// A CUDA step's status: the status the call gave, or else the thread's last error. The last error is read and
+// cleared either way, so that a failure is reported once and does not fail every later frame on this thread.
+static inline cudaError_t takeCudaStatus(cudaError_t status) {
+    const cudaError_t last = cudaGetLastError();
+    return status != cudaSuccess ? status : last;
+}
+
 // Runs one frame's passes with CUDA: each launch waits for the device, so the frame is done on return.
 static inline PF_Err renderWithCUDA(bool needResize, void* source, void* intermediate, void* destination,
                                     const KernelData* data, const CommonKernelParams& common,
@@ -393,6 +400,7 @@ static inline PF_Err renderWithCUDA(bool needResize, void* source, void* interme
     cudaError_t status = cudaMalloc(reinterpret_cast<void**>(&deviceData), sizeof(KernelData));
     if (status == cudaSuccess) status = cudaMemcpy(deviceData, data, sizeof(KernelData), cudaMemcpyHostToDevice);
     if (status != cudaSuccess) {
+        takeCudaStatus(status);
         // No launch may run with parameters that never reached the device.
         QV_LOG_ERROR_AS(kRenderFunction,
                         "CUDA Assert: " << cudaGetErrorString(status) << " (kernel parameters not copied to the device)");
@@ -401,20 +409,20 @@ static inline PF_Err renderWithCUDA(bool needResize, void* source, void* interme
     }
     PF_Err result = PF_Err_NONE;
     if (needResize) {
-        launchResizeKernel(static_cast<const float*>(source), static_cast<float*>(intermediate), resize.inSrcPitch,
-                           resize.inDstPitch, resize.in16f, resize.inWidth, resize.inHeight, resize.outWidth,
-                           resize.outHeight, resize.inOffsetX, resize.inOffsetY, blockSize);
-        status = cudaPeekAtLastError();
+        status = takeCudaStatus(static_cast<cudaError_t>(
+            launchResizeKernel(static_cast<const float*>(source), static_cast<float*>(intermediate), resize.inSrcPitch,
+                               resize.inDstPitch, resize.in16f, resize.inWidth, resize.inHeight, resize.outWidth,
+                               resize.outHeight, resize.inOffsetX, resize.inOffsetY, blockSize)));
         if (status != cudaSuccess) {
             QV_LOG_ERROR_AS(kRenderFunction, "CUDA Assert: " << cudaGetErrorString(status));
             result = QV_GPU_FAIL;
         }
     }
     if (result == PF_Err_NONE) {
-        launchMainKernel(static_cast<const float*>(needResize ? intermediate : source), static_cast<float*>(destination),
-                         deviceData, common.inCurPitch, common.inDstPitch, common.in16f, common.inWidth,
-                         common.inHeight, blockSize);
-        status = cudaPeekAtLastError();
+        status = takeCudaStatus(static_cast<cudaError_t>(
+            launchMainKernel(static_cast<const float*>(needResize ? intermediate : source),
+                             static_cast<float*>(destination), deviceData, common.inCurPitch, common.inDstPitch,
+                             common.in16f, common.inWidth, common.inHeight, blockSize)));
         if (status != cudaSuccess) {
             QV_LOG_ERROR_AS(kRenderFunction, "CUDA Assert: " << cudaGetErrorString(status));
             result = QV_GPU_FAIL;
