@@ -267,24 +267,13 @@ static inline PF_Err InitializeMetal(KernelList* list, MTL::Device* device) {
 
 #endif  // QV_TARGET_MACOS
 
-// Builds the two kernels of a device into its list, for the device's framework, and records that a GPU device
-// is active.
-static inline PF_Err InitializeGPU(GPUType type, KernelList* list, void* device, [[maybe_unused]] void* context) {
-    const bool named = isFrameworkWithName(type);
-    if (named) QV_LOG("Initialized new device: " << GPUS[static_cast<size_t>(type)]);
-    if (!list) {
-        QV_LOG_ERROR("KernelList pointer is null");
-        return QV_GPU_FAIL;
-    }
-    Machine::SkeletonInfo& skeleton = Machine::SkeletonInfo::getInstance();
-    if (named) skeleton.info->gpuApi.set(GPUS[static_cast<size_t>(type)]);
-    skeleton.gpuInactive = false;
-    skeleton.cpuNoticeArmed = false;
-
+// Builds the two kernels of a device for its framework into the list.
+static inline PF_Err buildKernels(GPUType type, KernelList* list, [[maybe_unused]] void* device,
+                                  [[maybe_unused]] void* context) {
     switch (type) {
 #if QV_TARGET_MACOS
         case GPUType::CUDA:
-            QV_LOG_ERROR("CUDA is not available");
+            QV_LOG_ERROR_AS("InitializeGPU", "CUDA is not available");
             return QV_GPU_FAIL;
         case GPUType::Metal:
             return InitializeMetal(list, static_cast<MTL::Device*>(device));
@@ -294,13 +283,33 @@ static inline PF_Err InitializeGPU(GPUType type, KernelList* list, void* device,
         case GPUType::OpenCL:
             return InitializeOpenCL(list, static_cast<cl_device_id>(device), static_cast<cl_context>(context));
         case GPUType::Metal:
-            QV_LOG_ERROR("Metal is not available");
+            QV_LOG_ERROR_AS("InitializeGPU", "Metal is not available");
             return QV_GPU_FAIL;
 #endif
         default:
-            QV_LOG_ERROR("Unsupported GPU type");
+            QV_LOG_ERROR_AS("InitializeGPU", "Unsupported GPU type");
             return QV_GPU_FAIL;
     }
+}
+
+// Builds the two kernels of a device into its list, for the device's framework. Only a device whose kernels were
+// built counts as active: after a refused framework or a failed build the host renders on the CPU, and its
+// GPU-only notice must still come.
+static inline PF_Err InitializeGPU(GPUType type, KernelList* list, void* device, void* context) {
+    const bool named = isFrameworkWithName(type);
+    if (named) QV_LOG("Initialized new device: " << GPUS[static_cast<size_t>(type)]);
+    if (!list) {
+        QV_LOG_ERROR("KernelList pointer is null");
+        return QV_GPU_FAIL;
+    }
+    Machine::SkeletonInfo& skeleton = Machine::SkeletonInfo::getInstance();
+    if (named) skeleton.info->gpuApi.set(GPUS[static_cast<size_t>(type)]);
+    const PF_Err result = buildKernels(type, list, device, context);
+    if (result == PF_Err_NONE) {
+        skeleton.gpuInactive = false;
+        skeleton.cpuNoticeArmed = false;
+    }
+    return result;
 }
 
 // Releases one kernel object through its framework: an OpenCL kernel in the Windows form, a Metal pipeline state

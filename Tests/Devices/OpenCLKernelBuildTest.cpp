@@ -144,10 +144,14 @@ TEST_F(OpenCLKernelBuild, WarningsAreOneErrorLineAndTheBuildGoesOn) {
     EXPECT_EQ(GPUDispose(GPUType::OpenCL, &list), PF_Err_NONE);
 }
 
+// Nor does it count as an active device: the flags stay as they were.
 TEST_F(OpenCLKernelBuild, SourceThatDoesNotCompileLeavesTheListAlone) {
     qvtest::openCLKernelText = kDoesNotCompile;
     list.entries[0].kernel = list.entries[1].kernel = kOldKernel;
+    markGPUInactive();
     EXPECT_EQ(build(&list), 512);
+    EXPECT_TRUE(Machine::SkeletonInfo::getInstance().gpuInactive);
+    EXPECT_TRUE(Machine::SkeletonInfo::getInstance().cpuNoticeArmed);
     const Lines messages = qvtest::loggedMessages(log.file());
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[0], "KWT :: Initialized new device: OpenCL");
@@ -207,8 +211,9 @@ TEST_F(OpenCLKernelBuild, NullListIsRefusedByEachFunction) {
     }
 }
 
-// What a build records of the framework, for every type, whether the build then succeeds or not.
-TEST_F(OpenCLKernelBuild, EveryBuildPastTheListCheckClearsTheFlags) {
+// What a build records of the framework, for every type: the framework's name whether the build then succeeds or
+// not, and an active device only when it succeeds.
+TEST_F(OpenCLKernelBuild, OnlyABuildThatSucceedsClearsTheFlags) {
     struct Row {
         int type;
         PF_Err result;
@@ -233,8 +238,8 @@ TEST_F(OpenCLKernelBuild, EveryBuildPastTheListCheckClearsTheFlags) {
         target.entries[0].kernel = target.entries[1].kernel = kOldKernel;
         EXPECT_EQ(build(&target, static_cast<GPUType>(row.type)), row.result);
         EXPECT_EQ(qvtest::loggedMessages(fresh.file()), row.lines);
-        EXPECT_FALSE(skeleton.gpuInactive);
-        EXPECT_FALSE(skeleton.cpuNoticeArmed);
+        EXPECT_EQ(skeleton.gpuInactive, row.result != PF_Err_NONE);
+        EXPECT_EQ(skeleton.cpuNoticeArmed, row.result != PF_Err_NONE);
         EXPECT_EQ(skeleton.info->gpuApi.get(), row.gpuApi);
         EXPECT_EQ(target.entries[0].kernel != kOldKernel, row.listTouched);
         if (row.listTouched) {
