@@ -375,17 +375,20 @@ static inline bool needsResizePass(const ResizeKernelParams& resize) {
            resize.inHeight != resize.outHeight || resize.inSrcPitch != resize.inDstPitch;
 }
 
-// What every framework does before its passes: the two switches applied to the block, and the device name
-// refreshed (which also takes the CPU-only warning off the panel) when a CPU notice emptied it.
+// What every framework does before its passes: the two switches applied to the block, and the device looked up
+// (which also takes the CPU-only warning off the panel) by the first frame and the first after a CPU notice. A
+// lookup that finds no name is not repeated on every frame.
 static inline void prepareFrame(KernelData* data) {
     if (data->is_uniform_displace) data->y_displace = data->x_displace;
     if (data->is_follow_time) data->time = data->time + data->comp_time;
     Machine::SkeletonInfo& skeleton = Machine::SkeletonInfo::getInstance();
+    if (skeleton.deviceLookedUp) return;
     std::lock_guard<std::mutex> lock(skeleton.updateMutex);
-    if (skeleton.info->deviceName.get().empty()) {
+    if (!skeleton.deviceLookedUp) {
         Machine::GetDeviceInfo(skeleton.info.get());
         skeleton.info->cpuOnlyWarning.set("");
         skeleton.info->cpuOnlyHint.set("");
+        skeleton.deviceLookedUp = true;
     }
 }
 
