@@ -341,13 +341,13 @@ static inline PF_Err GPUDispose(GPUType type, KernelList* list) noexcept {
         return QV_GPU_FAIL;
     }
 #if QV_TARGET_WINDOWS
-    // After a failed release no further kernel is released, but every entry is cleared. An exception stops the
-    // walk where it is.
+    // A failed release is reported, and the other kernels are still released; every entry is cleared. An
+    // exception stops the walk where it is.
     PF_Err result = PF_Err_NONE;
     try {
         for (KernelEntry& entry : list->entries) {
             if (!entry.kernel) continue;
-            if (type == GPUType::OpenCL && result == PF_Err_NONE) {
+            if (type == GPUType::OpenCL) {
                 const cl_int status = releaseKernelObject(type, entry.kernel);
                 if (status != CL_SUCCESS) {
                     QV_LOG_ERROR("OpenCL Assert: " << CLErrorString(status));

@@ -276,19 +276,20 @@ TEST_F(OpenCLKernelBuild, DisposalFaultsAndOtherFrameworks) {
         PF_Err result;
         size_t releasesAttempted;
         bool entriesCleared;
-        const char* line;  // one error line from GPUDispose, or none
+        bool secondReleased;  // the second kernel went back to OpenCL
+        const char* line;     // one error line from GPUDispose, or none
     };
     const Row rows[] = {
-        // After a failed release no further kernel is released, yet both entries are cleared.
-        {"failed release", GPUType::OpenCL, ReleaseFault::Status, 512, 1, true,
+        // A failed release is reported and the other kernel is still released; both entries are cleared.
+        {"failed release", GPUType::OpenCL, ReleaseFault::Status, 512, 2, true, true,
          "OpenCL Assert: Code: 0xFFFFFFD0 (Invalid kernel)"},
         // An exception stops the walk where it is: the entry being released and the later one keep their kernels.
-        {"standard exception", GPUType::OpenCL, ReleaseFault::StandardException, PF_Err_NONE, 1, false,
+        {"standard exception", GPUType::OpenCL, ReleaseFault::StandardException, PF_Err_NONE, 1, false, false,
          "Could not destroy it in a graceful way. Error: the driver went away"},
-        {"other exception", GPUType::OpenCL, ReleaseFault::OtherException, PF_Err_NONE, 1, false,
+        {"other exception", GPUType::OpenCL, ReleaseFault::OtherException, PF_Err_NONE, 1, false, false,
          "Could not destroy it in a graceful way. Unknown Error."},
-        {"CUDA", GPUType::CUDA, ReleaseFault::None, PF_Err_NONE, 0, true, nullptr},
-        {"Metal", GPUType::Metal, ReleaseFault::None, PF_Err_NONE, 0, true, nullptr},
+        {"CUDA", GPUType::CUDA, ReleaseFault::None, PF_Err_NONE, 0, true, false, nullptr},
+        {"Metal", GPUType::Metal, ReleaseFault::None, PF_Err_NONE, 0, true, false, nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -312,7 +313,7 @@ TEST_F(OpenCLKernelBuild, DisposalFaultsAndOtherFrameworks) {
         EXPECT_EQ(GPUDispose(GPUType::OpenCL, &list), PF_Err_NONE);
         EXPECT_EQ(releases.attempted.size(), stillHeld);
         // Cleared entries whose kernels no disposal released give them back to PoCL here.
-        if (row.entriesCleared) leftOver.insert(leftOver.end(), built, built + 2);
+        if (row.entriesCleared) leftOver.insert(leftOver.end(), built, built + (row.secondReleased ? 1 : 2));
         list = KernelList{};
     }
 }
