@@ -402,8 +402,22 @@ using WideConverter = std::wstring_convert<std::codecvt_utf8_utf16<WideChar>, Wi
 using WideConverter = std::wstring_convert<std::codecvt_utf8<WideChar>, WideChar>;
 #endif
 
+namespace {
+// Whether the bytes hold an encoded surrogate (ED A0 80 to ED BF BF), which UTF-8 forbids but this library's
+// converters let through. ED is never a continuation byte, so each one found starts a sequence.
+bool holdsEncodedSurrogate(const std::string& text) {
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) == 0xED && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0xA0) {
+            return true;
+        }
+    }
+    return false;
+}
+}  // namespace
+
 std::unique_ptr<UTF16Char[]> stringToUTF16Char(const std::string& text) {
     WideConverter converter;  // built without error texts: bytes that are not UTF-8 throw std::range_error
+    if (holdsEncodedSurrogate(text)) throw std::range_error("wstring_convert::from_bytes");
     const std::basic_string<WideChar> wide = converter.from_bytes(text);
     // This library's converter stops quietly before a sequence that the text ends in the middle of.
     if (converter.converted() != text.size()) throw std::range_error("wstring_convert::from_bytes");
