@@ -43,8 +43,12 @@ prSuiteError GPUQuorvalline::Initialize(PrGPUFilterInstance* ioInstanceData) {
                          mDeviceInfo.outContextHandle);
 }
 
-prSuiteError GPUQuorvalline::Render(const PrGPUFilterRenderParams* inRenderParams, const PPixHand* inFrames, size_t,
-                                    PPixHand* outFrame) {
+prSuiteError GPUQuorvalline::Render(const PrGPUFilterRenderParams* inRenderParams, const PPixHand* inFrames,
+                                    size_t inFrameCount, PPixHand* outFrame) {
+    if (!inFrames || inFrameCount < 1 || !inFrames[0]) {
+        QV_LOG_ERROR("Source buffer is not available.");
+        return QV_GPU_FAIL;
+    }
     prSuiteError err = suiteError_NoError;
     const GPUType type = GetGPUType(mDeviceInfo.outDeviceFramework);
 
