@@ -220,7 +220,8 @@ TEST_P(PreRender, InputWithoutAMaximumRectangleGivesItsOwnRectangles) {
 }
 
 // A failed read ends the reads and skips the layer checkout; a failed layer checkout leaves the placement and the
-// rectangles alone. Either way the block is handed over for the host to release, and the code comes back.
+// rectangles alone. Either way the block is handed over for the host to release, and the code comes back. Every
+// parameter checkout, a failed one included, is checked in again.
 TEST_P(PreRender, FailuresStillHandTheBlockOver) {
     struct Case {
         const char* name;
@@ -228,21 +229,27 @@ TEST_P(PreRender, FailuresStillHandTheBlockOver) {
         int fromCall;
         bool layerCheckedOut;
         float xDisplace, chromatic, adding;  // the first read, the failing fifth one, the sixth
+        int reads;                           // parameter checkouts, and as many checkins
     };
     const Case cases[] = {
-        {"first parameter checkout", "checkout_param", 1, false, 0.0f, 0.0f, 0.0f},
-        {"fifth parameter checkout", "checkout_param", 5, false, 0.001f, 0.0f, 0.0f},
-        {"fifth parameter checkin", "checkin_param", 5, false, 0.001f, 0.5f, 0.0f},
-        {"last parameter checkout", "checkout_param", 14, false, 0.001f, 0.5f, 0.5f},
-        {"layer checkout", nullptr, 0, true, 0.001f, 0.5f, 0.5f},
+        {"first parameter checkout", "checkout_param", 1, false, 0.0f, 0.0f, 0.0f, 1},
+        {"fifth parameter checkout", "checkout_param", 5, false, 0.001f, 0.0f, 0.0f, 5},
+        {"fifth parameter checkin", "checkin_param", 5, false, 0.001f, 0.5f, 0.0f, 5},
+        {"last parameter checkout", "checkout_param", 14, false, 0.001f, 0.5f, 0.5f, 14},
+        {"layer checkout", nullptr, 0, true, 0.001f, 0.5f, 0.5f, 14},
     };
+    host::Faults& faults = rendering.app.faults();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        rendering.app.faults().clear();
-        if (c.call) rendering.app.faults().fail(c.call, PF_Err_OUT_OF_MEMORY, c.fromCall, 1);
+        faults.clear();
+        if (c.call) faults.fail(c.call, PF_Err_OUT_OF_MEMORY, c.fromCall, 1);
         checkout.result = c.call ? PF_Err_NONE : PF_Err_OUT_OF_MEMORY;
         checkout.calls = 0;
+        const int checkoutsBefore = faults.calls("checkout_param");
+        const int checkinsBefore = faults.calls("checkin_param");
         EXPECT_EQ(preRender(), PF_Err_OUT_OF_MEMORY);
+        EXPECT_EQ(faults.calls("checkout_param") - checkoutsBefore, c.reads);
+        EXPECT_EQ(faults.calls("checkin_param") - checkinsBefore, c.reads);
         ASSERT_NE(output.pre_render_data, nullptr);
         EXPECT_NE(output.delete_pre_render_data_func, nullptr);
         EXPECT_EQ(output.flags, 0x103);
