@@ -414,8 +414,8 @@ static inline PF_Err renderWithCUDA(bool needResize, void* source, void* interme
     if (status != cudaSuccess) {
         takeCudaStatus(status);
         // No launch may run with parameters that never reached the device.
-        QV_LOG_ERROR_AS(kRenderFunction,
-                        "CUDA Assert: " << cudaGetErrorString(status) << " (kernel parameters not copied to the device)");
+        QV_LOG_ERROR_AS(kRenderFunction, "CUDA Assert: " << cudaGetErrorString(status)
+                                                         << " (kernel parameters not copied to the device)");
         if (deviceData) cudaFree(deviceData);
         return QV_GPU_FAIL;
     }
@@ -543,6 +543,9 @@ static inline PF_Err renderWithMetal(KernelList* list, bool needResize, MTL::Dev
 }
 
 #endif
+
+// The side of the square thread groups both hosts' renders dispatch.
+static constexpr int kBlockSize = 16;
 
 // Renders one frame from buffers already on the device: the optional resize pass into the intermediate buffer,
 // then the main pass into the destination.

@@ -166,7 +166,8 @@ TEST_P(GlobalLife, ALogPathTooLongIsReportedCutToTheReturnMessage) {
     fx.effect.inData().utils->ansi.strcpy = notingCopy;
     EXPECT_EQ(fx.effect.globalSetup(), PF_Err_NONE);
     const std::string folder = (deep / (windows() ? "Vantorell" : "Desktop/Vantorell")).string() + "/";
-    const std::string message = "An error occurred in LoggerInit: Log folder path is longer than 259 characters: " + folder;
+    const std::string message =
+        "An error occurred in LoggerInit: Log folder path is longer than 259 characters: " + folder;
     ASSERT_GT(message.size(), 255u);
     EXPECT_EQ(longestCopied, 255u);
     EXPECT_EQ(fx.effect.returnMessage(), message.substr(0, 255));

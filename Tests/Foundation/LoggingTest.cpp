@@ -195,8 +195,8 @@ TEST_F(Logging, PathsLongerThanTheBuffersFailSetUpAndLinesReachOnlyTheDebugOutpu
         ASSERT_EQ(path.size(), 260u);
         DebugOutput output;
         qvtest::StreamCapture errors(2);
-        const std::string expected =
-            "An error occurred in LoggerInit: Log " + std::string(c.what) + " path is longer than 259 characters: " + path;
+        const std::string expected = "An error occurred in LoggerInit: Log " + std::string(c.what) +
+                                     " path is longer than 259 characters: " + path;
         EXPECT_EQ(LoggerInit("com.vtl.quorvalline", "Vantorell"), expected);
         QV_LOG("later");
         EXPECT_STREQ(Logger::getInstance().getData()->logFile, "");
