@@ -412,7 +412,7 @@ static inline PF_Err renderWithCUDA(bool needResize, void* source, void* interme
     cudaError_t status = cudaMalloc(reinterpret_cast<void**>(&deviceData), sizeof(KernelData));
     if (status == cudaSuccess) status = cudaMemcpy(deviceData, data, sizeof(KernelData), cudaMemcpyHostToDevice);
     if (status != cudaSuccess) {
-        takeCudaStatus(status);
+        cudaGetLastError();  // read and cleared: the failure is this frame's alone
         // No launch may run with parameters that never reached the device.
         QV_LOG_ERROR_AS(kRenderFunction, "CUDA Assert: " << cudaGetErrorString(status)
                                                          << " (kernel parameters not copied to the device)");
