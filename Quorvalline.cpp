@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "Quorvalline_KernelControls.h"
 #include "Quorvalline_UI_Handler.h"
 
 #if QV_TARGET_WINDOWS
@@ -45,7 +46,7 @@ PF_Err dispatch(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDe
         case PF_Cmd_PARAMS_SETUP:
             return ParamsSetup(in_data, out_data, params, output);
         case PF_Cmd_RENDER:
-            return RenderCPU(in_data, out_data, &params[param::getID(0, parameters)]->u.ld, output);
+            return RenderCPU(in_data, out_data, &params[param::getID(param::kInputLayer, parameters)]->u.ld, output);
         case PF_Cmd_USER_CHANGED_PARAM:
             return UserChangedParam(in_data, out_data, params, static_cast<const PF_UserChangedParamExtra*>(extra));
         case PF_Cmd_UPDATE_PARAMS_UI:
@@ -110,7 +111,9 @@ PF_Err GlobalSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*[], PF_
                                          << "." << registration::kBugVersion << " in " << (premiere ? "Premiere" : "AE")
                                          << in_data->version.major << "." << in_data->version.minor);
     } else {
-        in_data->utils->ansi.strcpy(out_data->return_msg, logFailure.c_str());
+        // The host's copy does not know the record's size: hand it no more than the record holds.
+        const std::string shown = logFailure.substr(0, sizeof(out_data->return_msg) - 1);
+        in_data->utils->ansi.strcpy(out_data->return_msg, shown.c_str());
     }
 
     AEGP_SuiteHandler suites(in_data->pica_basicP);
@@ -125,6 +128,9 @@ PF_Err GlobalSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*[], PF_
     void* memory = handles->host_lock_handle(globalHandle);
     if (!memory) {
         QV_LOG_ERROR("Global Data memory allocation failed");
+        // A handle that holds no constructed global data is no global data: set-down must not take it for one.
+        handles->host_dispose_handle(globalHandle);
+        out_data->global_data = nullptr;
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
     }
     std::memset(memory, 0, sizeof(GlobalData));
@@ -174,10 +180,9 @@ PF_Err GlobalSetdown(PF_InData* in_data, PF_OutData*, PF_ParamDef*[], PF_LayerDe
 // ---------------------------------------------------------------------------------------------------------------
 // Pre-render: the frame's controls into a kernel parameter block, and the input and output rectangles.
 
-namespace param {
+void DisposePreRenderData(void* pre_render_data) { delete static_cast<KernelData*>(pre_render_data); }
 
 namespace {
-constexpr double kPi = 3.141592653589793;
 
 // Checks a parameter out at the host's current time, hands it to `read` and checks it in again.
 template <typename Read>
@@ -189,60 +194,43 @@ PF_Err withParamAtCurrentTime(PF_InData* in_data, int index, Read read) {
     const PF_Err checkin = in_data->inter.checkin_param(in_data->effect_ref, &def);
     return checkout ? checkout : checkin;
 }
-}  // namespace
 
-template <typename T>
-PF_Err getSliderParam(PF_InData* in_data, PF_OutData*, int index, T& destination, float divisor) {
-    return withParamAtCurrentTime(in_data, index, [&](const PF_ParamDef& def) {
-        destination = static_cast<T>(def.u.fs_d.value / static_cast<double>(divisor));
-    });
+// A checked-out parameter's value as the control's conversion takes it: an angle's 16.16 fixed-point value in
+// degrees.
+double hostValue(const PF_ParamDef& def, param::Conversion conversion) {
+    switch (conversion) {
+        case param::Conversion::Divided:
+            return def.u.fs_d.value;
+        case param::Conversion::Checked:
+            return def.u.bd.value;
+        case param::Conversion::Radians:
+            return def.u.ad.value / 65536.0;
+    }
+    return 0.0;
 }
-
-PF_Err getCheckboxParam(PF_InData* in_data, PF_OutData*, int index, bool& destination) {
-    return withParamAtCurrentTime(in_data, index, [&](const PF_ParamDef& def) { destination = def.u.bd.value != 0; });
-}
-
-template <typename T>
-PF_Err getAngleParam(PF_InData* in_data, PF_OutData*, int index, T& destination, bool inRadians) {
-    return withParamAtCurrentTime(in_data, index, [&](const PF_ParamDef& def) {
-        const double degrees = def.u.ad.value / 65536.0;
-        destination = static_cast<T>(inRadians ? kPi * degrees / 180.0 : degrees);
-    });
-}
-
-}  // namespace param
-
-void DisposePreRenderData(void* pre_render_data) { delete static_cast<KernelData*>(pre_render_data); }
-
-namespace {
 
 bool isEmpty(const PF_LRect& r) { return r.left >= r.right || r.top >= r.bottom; }
 
-// Reads every control into the block, each only while no earlier read failed.
-PF_Err readControls(PF_InData* in_data, PF_OutData* out_data, KernelData& data) {
-    auto index = [](int32_t diskId) { return param::getID(diskId, parameters); };
+// The After Effects path hands the kernels twice the "Time Offset" angle: 90 degrees there animate as 180 do in
+// Premiere Pro, whose filter keeps the angle as it stands.
+void doubleTimeOffset(KernelData& data) { data.time *= 2; }
+
+// Reads every control of the kernels' block, each only while no earlier read failed.
+PF_Err readControls(PF_InData* in_data, KernelData& data) {
     PF_Err err = PF_Err_NONE;
-    if (!err) err = param::getSliderParam(in_data, out_data, index(4), data.x_displace, 1000.0f);
-    if (!err) err = param::getSliderParam(in_data, out_data, index(3), data.y_displace, 1000.0f);
-    if (!err) err = param::getSliderParam(in_data, out_data, index(2), data.iterations, 1.0f);
-    if (!err) err = param::getSliderParam(in_data, out_data, index(19), data.seed, 1.0f);
-    if (!err) err = param::getSliderParam(in_data, out_data, index(5), data.chromatic, 100.0f);
-    if (!err) err = param::getSliderParam(in_data, out_data, index(6), data.adding, 100.0f);
-    if (!err) err = param::getSliderParam(in_data, out_data, index(7), data.power, 100.0f);
-    if (!err) err = param::getSliderParam(in_data, out_data, index(8), data.multiplier, 100.0f);
-    if (!err) err = param::getCheckboxParam(in_data, out_data, index(17), data.output_alpha);
-    if (!err) err = param::getCheckboxParam(in_data, out_data, index(10), data.is_follow_time);
-    if (!err) err = param::getCheckboxParam(in_data, out_data, index(16), data.is_uniform_displace);
-    if (!err) err = param::getAngleParam(in_data, out_data, index(12), data.time, true);
-    data.time *= 2;
-    if (!err) err = param::getAngleParam(in_data, out_data, index(9), data.hue, true);
-    if (!err) err = param::getAngleParam(in_data, out_data, index(20), data.angle, true);
+    for (const param::KernelControl& control : param::kKernelControls) {
+        if (err) break;
+        err = withParamAtCurrentTime(in_data, param::getID(control.control, parameters), [&](const PF_ParamDef& def) {
+            param::storeControl(control, hostValue(def, control.conversion), data);
+        });
+    }
+    doubleTimeOffset(data);
     return err;
 }
 
 }  // namespace
 
-PF_Err PreRender(PF_InData* in_data, PF_OutData* out_data, PF_PreRenderExtra* extra) {
+PF_Err PreRender(PF_InData* in_data, PF_OutData*, PF_PreRenderExtra* extra) {
     PF_RenderRequest request = extra->input->output_request;
     request.rect = PF_LRect{-10000, -10000, 10000, 10000};
     request.preserve_rgb_of_zero_alpha = true;
@@ -255,14 +243,14 @@ PF_Err PreRender(PF_InData* in_data, PF_OutData* out_data, PF_PreRenderExtra* ex
         QV_LOG_ERROR("Something wrong with allocation of Kernel Data");
         return PF_Err_OUT_OF_MEMORY;
     }
-    PF_Err err = readControls(in_data, out_data, *data);
+    PF_Err err = readControls(in_data, *data);
     data->comp_time = static_cast<float>(in_data->current_time) / static_cast<float>(in_data->time_scale);
     extra->output->pre_render_data = data;
     extra->output->delete_pre_render_data_func = DisposePreRenderData;
     if (err) return err;
 
     PF_CheckoutResult input{};
-    err = extra->cb->checkout_layer(in_data->effect_ref, param::getID(0, parameters), 0, &request,
+    err = extra->cb->checkout_layer(in_data->effect_ref, param::getID(param::kInputLayer, parameters), 0, &request,
                                     in_data->current_time, in_data->time_step, in_data->time_scale, &input);
     if (err) return err;
     data->originH = input.result_rect.left;
@@ -327,7 +315,7 @@ PF_Err SmartRenderOnGPU(PF_InData* in_data, PF_OutData* out_data, PF_SmartRender
 }
 
 PF_Err SmartRenderOnCPU(PF_InData* in_data, PF_OutData* out_data, PF_SmartRenderExtra* extra) {
-    const A_long checkoutId = param::getID(0, parameters);
+    const A_long checkoutId = param::getID(param::kInputLayer, parameters);
     InputCheckin input(in_data, extra, checkoutId);
     PF_EffectWorld* inputWorld = nullptr;
     PF_EffectWorld* outputWorld = nullptr;

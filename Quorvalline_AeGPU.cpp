@@ -105,7 +105,7 @@ PF_Err SmartRenderGPU(PF_InData* in_data, PF_OutData* out_data, PF_PixelFormat p
     if (!err) {
         auto* list = extra->input->gpu_data ? *static_cast<KernelList* const*>(extra->input->gpu_data) : nullptr;
         err = GPURender(GetGPUType(framework), list, device.devicePV, device.contextPV, device.command_queuePV,
-                        sourceData, intermediateData, destinationData, data, common, resize, 16);
+                        sourceData, intermediateData, destinationData, data, common, resize, kBlockSize);
     }
     // The intermediate frame lives for this call alone, whatever happened after it was made.
     if (intermediate) {

@@ -267,24 +267,13 @@ static inline PF_Err InitializeMetal(KernelList* list, MTL::Device* device) {
 
 #endif  // QV_TARGET_MACOS
 
-// Builds the two kernels of a device into its list, for the device's framework, and records that a GPU device
-// is active.
-static inline PF_Err InitializeGPU(GPUType type, KernelList* list, void* device, [[maybe_unused]] void* context) {
-    const bool named = isFrameworkWithName(type);
-    if (named) QV_LOG("Initialized new device: " << GPUS[static_cast<size_t>(type)]);
-    if (!list) {
-        QV_LOG_ERROR("KernelList pointer is null");
-        return QV_GPU_FAIL;
-    }
-    Machine::SkeletonInfo& skeleton = Machine::SkeletonInfo::getInstance();
-    if (named) skeleton.info->gpuApi.set(GPUS[static_cast<size_t>(type)]);
-    skeleton.gpuInactive = false;
-    skeleton.cpuNoticeArmed = false;
-
+// Builds the two kernels of a device for its framework into the list.
+static inline PF_Err buildKernels(GPUType type, KernelList* list, [[maybe_unused]] void* device,
+                                  [[maybe_unused]] void* context) {
     switch (type) {
 #if QV_TARGET_MACOS
         case GPUType::CUDA:
-            QV_LOG_ERROR("CUDA is not available");
+            QV_LOG_ERROR_AS("InitializeGPU", "CUDA is not available");
             return QV_GPU_FAIL;
         case GPUType::Metal:
             return InitializeMetal(list, static_cast<MTL::Device*>(device));
@@ -294,13 +283,33 @@ static inline PF_Err InitializeGPU(GPUType type, KernelList* list, void* device,
         case GPUType::OpenCL:
             return InitializeOpenCL(list, static_cast<cl_device_id>(device), static_cast<cl_context>(context));
         case GPUType::Metal:
-            QV_LOG_ERROR("Metal is not available");
+            QV_LOG_ERROR_AS("InitializeGPU", "Metal is not available");
             return QV_GPU_FAIL;
 #endif
         default:
-            QV_LOG_ERROR("Unsupported GPU type");
+            QV_LOG_ERROR_AS("InitializeGPU", "Unsupported GPU type");
             return QV_GPU_FAIL;
     }
+}
+
+// Builds the two kernels of a device into its list, for the device's framework. Only a device whose kernels were
+// built counts as active: after a refused framework or a failed build the host renders on the CPU, and its
+// GPU-only notice must still come.
+static inline PF_Err InitializeGPU(GPUType type, KernelList* list, void* device, void* context) {
+    const bool named = isFrameworkWithName(type);
+    if (named) QV_LOG("Initialized new device: " << GPUS[static_cast<size_t>(type)]);
+    if (!list) {
+        QV_LOG_ERROR("KernelList pointer is null");
+        return QV_GPU_FAIL;
+    }
+    Machine::SkeletonInfo& skeleton = Machine::SkeletonInfo::getInstance();
+    if (named) skeleton.info->gpuApi.set(GPUS[static_cast<size_t>(type)]);
+    const PF_Err result = buildKernels(type, list, device, context);
+    if (result == PF_Err_NONE) {
+        skeleton.gpuInactive = false;
+        skeleton.cpuNoticeArmed = false;
+    }
+    return result;
 }
 
 // Releases one kernel object through its framework: an OpenCL kernel in the Windows form, a Metal pipeline state
@@ -332,13 +341,13 @@ static inline PF_Err GPUDispose(GPUType type, KernelList* list) noexcept {
         return QV_GPU_FAIL;
     }
 #if QV_TARGET_WINDOWS
-    // After a failed release no further kernel is released, but every entry is cleared. An exception stops the
-    // walk where it is.
+    // A failed release is reported, and the other kernels are still released; every entry is cleared. An
+    // exception stops the walk where it is.
     PF_Err result = PF_Err_NONE;
     try {
         for (KernelEntry& entry : list->entries) {
             if (!entry.kernel) continue;
-            if (type == GPUType::OpenCL && result == PF_Err_NONE) {
+            if (type == GPUType::OpenCL) {
                 const cl_int status = releaseKernelObject(type, entry.kernel);
                 if (status != CL_SUCCESS) {
                     QV_LOG_ERROR("OpenCL Assert: " << CLErrorString(status));
@@ -366,17 +375,20 @@ static inline bool needsResizePass(const ResizeKernelParams& resize) {
            resize.inHeight != resize.outHeight || resize.inSrcPitch != resize.inDstPitch;
 }
 
-// What every framework does before its passes: the two switches applied to the block, and the device name
-// refreshed (which also takes the CPU-only warning off the panel) when a CPU notice emptied it.
+// What every framework does before its passes: the two switches applied to the block, and the device looked up
+// (which also takes the CPU-only warning off the panel) by the first frame and the first after a CPU notice. A
+// lookup that finds no name is not repeated on every frame.
 static inline void prepareFrame(KernelData* data) {
     if (data->is_uniform_displace) data->y_displace = data->x_displace;
     if (data->is_follow_time) data->time = data->time + data->comp_time;
     Machine::SkeletonInfo& skeleton = Machine::SkeletonInfo::getInstance();
+    if (skeleton.deviceLookedUp) return;
     std::lock_guard<std::mutex> lock(skeleton.updateMutex);
-    if (skeleton.info->deviceName.get().empty()) {
+    if (!skeleton.deviceLookedUp) {
         Machine::GetDeviceInfo(skeleton.info.get());
         skeleton.info->cpuOnlyWarning.set("");
         skeleton.info->cpuOnlyHint.set("");
+        skeleton.deviceLookedUp = true;
     }
 }
 
@@ -384,6 +396,13 @@ static inline void prepareFrame(KernelData* data) {
 static constexpr const char* kRenderFunction = "GPURender";
 
 #if QV_TARGET_WINDOWS
+
+// A CUDA step's status: the status the call gave, or else the thread's last error. The last error is read and
+// cleared either way, so that a failure is reported once and does not fail every later frame on this thread.
+static inline cudaError_t takeCudaStatus(cudaError_t status) {
+    const cudaError_t last = cudaGetLastError();
+    return status != cudaSuccess ? status : last;
+}
 
 // Runs one frame's passes with CUDA: each launch waits for the device, so the frame is done on return.
 static inline PF_Err renderWithCUDA(bool needResize, void* source, void* intermediate, void* destination,
@@ -393,28 +412,29 @@ static inline PF_Err renderWithCUDA(bool needResize, void* source, void* interme
     cudaError_t status = cudaMalloc(reinterpret_cast<void**>(&deviceData), sizeof(KernelData));
     if (status == cudaSuccess) status = cudaMemcpy(deviceData, data, sizeof(KernelData), cudaMemcpyHostToDevice);
     if (status != cudaSuccess) {
+        cudaGetLastError();  // read and cleared: the failure is this frame's alone
         // No launch may run with parameters that never reached the device.
-        QV_LOG_ERROR_AS(kRenderFunction,
-                        "CUDA Assert: " << cudaGetErrorString(status) << " (kernel parameters not copied to the device)");
+        QV_LOG_ERROR_AS(kRenderFunction, "CUDA Assert: " << cudaGetErrorString(status)
+                                                         << " (kernel parameters not copied to the device)");
         if (deviceData) cudaFree(deviceData);
         return QV_GPU_FAIL;
     }
     PF_Err result = PF_Err_NONE;
     if (needResize) {
-        launchResizeKernel(static_cast<const float*>(source), static_cast<float*>(intermediate), resize.inSrcPitch,
-                           resize.inDstPitch, resize.in16f, resize.inWidth, resize.inHeight, resize.outWidth,
-                           resize.outHeight, resize.inOffsetX, resize.inOffsetY, blockSize);
-        status = cudaPeekAtLastError();
+        status = takeCudaStatus(static_cast<cudaError_t>(
+            launchResizeKernel(static_cast<const float*>(source), static_cast<float*>(intermediate), resize.inSrcPitch,
+                               resize.inDstPitch, resize.in16f, resize.inWidth, resize.inHeight, resize.outWidth,
+                               resize.outHeight, resize.inOffsetX, resize.inOffsetY, blockSize)));
         if (status != cudaSuccess) {
             QV_LOG_ERROR_AS(kRenderFunction, "CUDA Assert: " << cudaGetErrorString(status));
             result = QV_GPU_FAIL;
         }
     }
     if (result == PF_Err_NONE) {
-        launchMainKernel(static_cast<const float*>(needResize ? intermediate : source), static_cast<float*>(destination),
-                         deviceData, common.inCurPitch, common.inDstPitch, common.in16f, common.inWidth,
-                         common.inHeight, blockSize);
-        status = cudaPeekAtLastError();
+        status = takeCudaStatus(static_cast<cudaError_t>(
+            launchMainKernel(static_cast<const float*>(needResize ? intermediate : source),
+                             static_cast<float*>(destination), deviceData, common.inCurPitch, common.inDstPitch,
+                             common.in16f, common.inWidth, common.inHeight, blockSize)));
         if (status != cudaSuccess) {
             QV_LOG_ERROR_AS(kRenderFunction, "CUDA Assert: " << cudaGetErrorString(status));
             result = QV_GPU_FAIL;
@@ -523,6 +543,9 @@ static inline PF_Err renderWithMetal(KernelList* list, bool needResize, MTL::Dev
 }
 
 #endif
+
+// The side of the square thread groups both hosts' renders dispatch.
+static constexpr int kBlockSize = 16;
 
 // Renders one frame from buffers already on the device: the optional resize pass into the intermediate buffer,
 // then the main pass into the destination.

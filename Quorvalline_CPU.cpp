@@ -126,6 +126,7 @@ void postCpuOnlyNotice(PF_InData* in_data, PF_OutData* out_data) {
     std::lock_guard<std::mutex> lock(skeleton.updateMutex);
     if (skeleton.info->cpuOnlyWarning.get().empty() && skeleton.cpuNoticeArmed) {
         skeleton.info->deviceName.set("");
+        skeleton.deviceLookedUp = false;  // the next GPU frame names the device again and takes the warning away
         skeleton.info->cpuOnlyWarning.set("Quorvalline cannot render using CPU only.");
         const std::string hint = std::string(in_data->appl_id == PF_APPL_ID_PREMIERE
                                                  ? "Go in File > Project Settings > General"

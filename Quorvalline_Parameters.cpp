@@ -10,20 +10,6 @@
 
 namespace {
 
-// Disk ids of the controls that presets and panel updates touch.
-enum DiskId : int32_t {
-    kIterations = 2,
-    kSecondDisplace = 3,
-    kDisplace = 4,
-    kChromatic = 5,
-    kAdding = 6,
-    kPower = 7,
-    kMultiplier = 8,
-    kUniformDisplace = 16,
-    kOutputAlpha = 17,
-    kPreset = 18,
-};
-
 // Copies at most 31 characters of a row's name into a definition, the rest of the field zero.
 void copyName(PF_ParamDef& def, const std::string& name) {
     std::strncpy(def.name, name.c_str(), sizeof(def.name) - 1);
@@ -200,7 +186,7 @@ PF_Err UserChangedParam(PF_InData* in_data, PF_OutData*, PF_ParamDef* params[],
 
     AEGP_EffectRefH effectRef = nullptr;
     PF_Err err = suites.PFInterfaceSuite1()->AEGP_GetNewEffectForEffect(pluginId, in_data->effect_ref, &effectRef);
-    if (which_hit->param_index == param::getID(kPreset, parameters)) {
+    if (which_hit->param_index == param::getID(param::kPreset, parameters)) {
         // Presets are written into the parameter array and need no effect reference: the user's choice is applied
         // even when the reference could not be had.
         err = ApplyPreset(in_data, effectRef, params, params[which_hit->param_index]->u.pd.value);
@@ -235,11 +221,14 @@ PF_Err ApplyPreset(PF_InData*, AEGP_EffectRefH&, PF_ParamDef* params[], int item
     if (found == presets.end()) return PF_Err_NONE;
     const PresetValues& preset = found->second;
     const std::pair<int32_t, float> writes[] = {
-        {kAdding, preset.adding},         {kChromatic, preset.chromatic},
-        {kIterations, preset.iterations}, {kMultiplier, preset.multiplier},
-        {kPower, preset.power},           {kDisplace, preset.displacement},
-        {kSecondDisplace, preset.secondDisplacement},
-        {kPreset, 1.0f},  // back to "Choose Preset..."
+        {param::kAdding, preset.adding},
+        {param::kChromatic, preset.chromatic},
+        {param::kIterations, preset.iterations},
+        {param::kMultiplier, preset.multiplier},
+        {param::kPower, preset.power},
+        {param::kDisplace, preset.displacement},
+        {param::kSecondDisplace, preset.secondDisplacement},
+        {param::kPreset, 1.0f},  // back to "Choose Preset..."
     };
     PF_Err err = PF_Err_NONE;
     for (const auto& [diskId, value] : writes) {
@@ -250,20 +239,20 @@ PF_Err ApplyPreset(PF_InData*, AEGP_EffectRefH&, PF_ParamDef* params[], int item
 
 PF_Err UpdateParamsUI(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef*) {
     PF_Err err = PF_Err_NONE;
-    const bool uniform = params[param::getID(kUniformDisplace, parameters)]->u.bd.value != 0;
+    const bool uniform = params[param::getID(param::kUniformDisplace, parameters)]->u.bd.value != 0;
     if (!err) {
-        err = param::setName(in_data, out_data, params, param::getID(kDisplace, parameters),
+        err = param::setName(in_data, out_data, params, param::getID(param::kDisplace, parameters),
                              uniform ? "Displace" : "X Displace");
     }
     if (!err) {
-        err = param::setName(in_data, out_data, params, param::getID(kSecondDisplace, parameters),
+        err = param::setName(in_data, out_data, params, param::getID(param::kSecondDisplace, parameters),
                              uniform ? "" : "Y Displace");
     }
-    const bool alpha = params[param::getID(kOutputAlpha, parameters)]->u.bd.value != 0;
+    const bool alpha = params[param::getID(param::kOutputAlpha, parameters)]->u.bd.value != 0;
     // Shown states are sent whatever happened before; their failures are not reported.
-    param::setDisabled(in_data, params, param::getID(kDisplace, parameters), alpha);
-    param::setDisabled(in_data, params, param::getID(kSecondDisplace, parameters), uniform || alpha);
-    for (const int32_t diskId : {kChromatic, kAdding, kUniformDisplace}) {
+    param::setDisabled(in_data, params, param::getID(param::kDisplace, parameters), alpha);
+    param::setDisabled(in_data, params, param::getID(param::kSecondDisplace, parameters), uniform || alpha);
+    for (const int32_t diskId : {param::kChromatic, param::kAdding, param::kUniformDisplace}) {
         param::setDisabled(in_data, params, param::getID(diskId, parameters), alpha);
     }
     return err;

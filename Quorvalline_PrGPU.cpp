@@ -6,11 +6,23 @@
 #include "MachineInfo.h"
 #include "Quorvalline.h"
 #include "Quorvalline_AePrGPU_Functions.h"
+#include "Quorvalline_KernelControls.h"
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr int kBlockSize = 16;
+// A parameter's value as the control's conversion takes it: sliders as 64-bit floats, checkboxes as their boolean
+// byte, angles in degrees as 32-bit floats.
+double hostValue(const PrParam& param, param::Conversion conversion) {
+    switch (conversion) {
+        case param::Conversion::Divided:
+            return param.mFloat64;
+        case param::Conversion::Checked:
+            return param.mBool;
+        case param::Conversion::Radians:
+            return param.mFloat32;
+    }
+    return 0.0;
+}
 
 }  // namespace
 
@@ -43,8 +55,12 @@ prSuiteError GPUQuorvalline::Initialize(PrGPUFilterInstance* ioInstanceData) {
                          mDeviceInfo.outContextHandle);
 }
 
-prSuiteError GPUQuorvalline::Render(const PrGPUFilterRenderParams* inRenderParams, const PPixHand* inFrames, size_t,
-                                    PPixHand* outFrame) {
+prSuiteError GPUQuorvalline::Render(const PrGPUFilterRenderParams* inRenderParams, const PPixHand* inFrames,
+                                    size_t inFrameCount, PPixHand* outFrame) {
+    if (!inFrames || inFrameCount < 1 || !inFrames[0]) {
+        QV_LOG_ERROR("Source buffer is not available.");
+        return QV_GPU_FAIL;
+    }
     prSuiteError err = suiteError_NoError;
     const GPUType type = GetGPUType(mDeviceInfo.outDeviceFramework);
 
@@ -54,22 +70,10 @@ prSuiteError GPUQuorvalline::Render(const PrGPUFilterRenderParams* inRenderParam
     KernelData kd{};
     const PrTime clipTime = inRenderParams->inClipTime;
     kd.comp_time = static_cast<float>(clipTime) / static_cast<float>(ticks);
-    auto param = [&](int32_t diskId) { return GetParam(param::getID(diskId, parameters), clipTime); };
-    auto radians = [](const PrParam& angle) { return static_cast<float>(double(angle.mFloat32) * kPi / 180.0); };
-    kd.x_displace = static_cast<float>(param(4).mFloat64 / 1000.0);
-    kd.y_displace = static_cast<float>(param(3).mFloat64 / 1000.0);
-    kd.iterations = static_cast<int32_t>(param(2).mFloat64);
-    kd.seed = static_cast<int32_t>(param(19).mFloat64);
-    kd.chromatic = static_cast<float>(param(5).mFloat64 / 100.0);
-    kd.adding = static_cast<float>(param(6).mFloat64 / 100.0);
-    kd.power = static_cast<float>(param(7).mFloat64 / 100.0);
-    kd.multiplier = static_cast<float>(param(8).mFloat64 / 100.0);
-    kd.output_alpha = param(17).mBool != 0;
-    kd.is_follow_time = param(10).mBool != 0;
-    kd.is_uniform_displace = param(16).mBool != 0;
-    kd.time = radians(param(12));
-    kd.hue = radians(param(9));
-    kd.angle = radians(param(20));
+    for (const param::KernelControl& control : param::kKernelControls) {
+        const PrParam value = GetParam(param::getID(control.control, parameters), clipTime);
+        param::storeControl(control, hostValue(value, control.conversion), kd);
+    }
 
     PrPixelFormat fmt = PrPixelFormat_Invalid;
     if (!err) err = mPPixSuite->GetPixelFormat(*outFrame, &fmt);

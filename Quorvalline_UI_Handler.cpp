@@ -219,6 +219,10 @@ PF_Err drawPanel(PF_HandleSuite1* handles, PF_Handle globalHandle, const Drawing
     const auto* global =
         static_cast<const GlobalData*>(globalHandle ? handles->host_lock_handle(globalHandle) : nullptr);
     const DrawbotCachedImage* picture = global ? global->aboutImage : nullptr;
+    // Locked until the image is made from them. Pixels that cannot be reached are drawn as no picture: the host's
+    // image creation is never handed a null buffer.
+    const void* pixels = picture && picture->pixels ? handles->host_lock_handle(picture->pixels) : nullptr;
+    if (!pixels) picture = nullptr;
     const A_long pictureWidth = picture ? picture->width : 0;
     const A_long pictureHeight = picture ? picture->height : 0;
 
@@ -231,13 +235,12 @@ PF_Err drawPanel(PF_HandleSuite1* handles, PF_Handle globalHandle, const Drawing
 
     DRAWBOT_ImageRef image = nullptr;
     if (picture) {
-        const void* pixels = picture->pixels ? handles->host_lock_handle(picture->pixels) : nullptr;
         if (!err) {
             err = suites.supplier_suiteP->NewImageFromBuffer(supplier, picture->width, picture->height,
                                                              picture->channels * picture->width,
                                                              picture->pixelLayout, pixels, &image);
         }
-        if (pixels) handles->host_unlock_handle(picture->pixels);
+        handles->host_unlock_handle(picture->pixels);
     }
     if (!err && image) {
         const DRAWBOT_PointF32 corner{static_cast<float>(frame.left), static_cast<float>(frame.top)};
@@ -292,7 +295,8 @@ PF_Err drawCompositionWarning(const DrawingAccess& access, const Text& warning, 
 
 PF_Err HandleEvent(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output,
                    PF_EventExtra* extra) {
-    if (!extra) {
+    // A draw event needs its window's context as much as its record.
+    if (!extra || (extra->e_type == PF_Event_DRAW && !extra->contextH)) {
         QV_LOG_ERROR("Something wrong. Extra is MULL");
         return PF_Err_INVALID_INDEX;
     }
@@ -398,8 +402,22 @@ using WideConverter = std::wstring_convert<std::codecvt_utf8_utf16<WideChar>, Wi
 using WideConverter = std::wstring_convert<std::codecvt_utf8<WideChar>, WideChar>;
 #endif
 
+namespace {
+// Whether the bytes hold an encoded surrogate (ED A0 80 to ED BF BF), which UTF-8 forbids but this library's
+// converters let through. ED is never a continuation byte, so each one found starts a sequence.
+bool holdsEncodedSurrogate(const std::string& text) {
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) == 0xED && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0xA0) {
+            return true;
+        }
+    }
+    return false;
+}
+}  // namespace
+
 std::unique_ptr<UTF16Char[]> stringToUTF16Char(const std::string& text) {
     WideConverter converter;  // built without error texts: bytes that are not UTF-8 throw std::range_error
+    if (holdsEncodedSurrogate(text)) throw std::range_error("wstring_convert::from_bytes");
     const std::basic_string<WideChar> wide = converter.from_bytes(text);
     // This library's converter stops quietly before a sequence that the text ends in the middle of.
     if (converter.converted() != text.size()) throw std::range_error("wstring_convert::from_bytes");

@@ -12,6 +12,7 @@
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #if QV_TARGET_WINDOWS
@@ -37,10 +38,19 @@ private:
 
 namespace qvlog {
 
-// Copies at most 259 characters of a path into a 260-character buffer, always NUL-terminated.
-inline void storePath(char (&buffer)[260], const std::string& path) {
-    std::strncpy(buffer, path.c_str(), sizeof(buffer) - 1);
-    buffer[sizeof(buffer) - 1] = '\0';
+// Stores the log's folder and file paths. A path that the 260-character buffers cannot hold whole empties both
+// and throws: lines appended at a cut path would grow a stray file that no set-up resets.
+inline void storePaths(Logger& logger, const std::string& folder, const std::string& file) {
+    const auto refuse = [&logger](const char* what, const std::string& path) {
+        logger.logFile[0] = '\0';
+        logger.logDir[0] = '\0';
+        throw std::length_error(std::string("Log ") + what + " path is longer than " +
+                                std::to_string(sizeof(logger.logFile) - 1) + " characters: " + path);
+    };
+    if (folder.size() >= sizeof(logger.logDir)) refuse("folder", folder);
+    if (file.size() >= sizeof(logger.logFile)) refuse("file", file);
+    std::memcpy(logger.logFile, file.c_str(), file.size() + 1);
+    std::memcpy(logger.logDir, folder.c_str(), folder.size() + 1);
 }
 
 // The part of a compile-time source path after its last separator.
@@ -164,7 +174,10 @@ static inline void simple_log(const std::string& message, const std::string& pat
     file.rdbuf()->pubsetbuf(nullptr, 0);  // one write per line, so lines of concurrent callers stay whole
     file.open(path, std::ios::out | std::ios::app);
     if (!file.is_open()) {
-        std::cerr << "Failed to open log file." << std::endl;
+        // One write for the whole line, so that lines of concurrent callers stay whole.
+        static constexpr char kFailure[] = "Failed to open log file.\n";
+        std::cerr.write(kFailure, sizeof(kFailure) - 1);
+        std::cerr.flush();
         return;
     }
     const std::time_t now = std::time(nullptr);
@@ -207,8 +220,8 @@ static inline void output_debug(const std::ostringstream& stream) {
 // Chooses the log file and folder, deletes the previous log and creates the folder when it is missing.
 // Returns an empty text, or the failure message that has also been logged.
 inline std::string LoggerInit(const std::string& bundleIdentifier, const std::string& makerFolder) {
-    Logger* data = Logger::getInstance().getData();
     try {
+        Logger* data = Logger::getInstance().getData();
 #if QV_TARGET_WINDOWS
         // The system's own separator: a backslash on Windows, matching the temporary path it hands back.
         const std::string separator(1, std::filesystem::path::preferred_separator);
@@ -221,8 +234,7 @@ inline std::string LoggerInit(const std::string& bundleIdentifier, const std::st
         }
         const std::string folder = std::string(tempPath, length) + makerFolder + separator;
         const std::string file = folder + bundleIdentifier + ".log";
-        qvlog::storePath(data->logFile, file);
-        qvlog::storePath(data->logDir, folder);
+        qvlog::storePaths(*data, folder, file);
         DeleteFileA(file.c_str());
 #else
         const char* home = std::getenv("HOME");
@@ -233,8 +245,7 @@ inline std::string LoggerInit(const std::string& bundleIdentifier, const std::st
         }
         const std::string folder = std::string(home) + "/Desktop/" + makerFolder + "/";
         const std::string file = folder + bundleIdentifier + ".log";
-        qvlog::storePath(data->logFile, file);
-        qvlog::storePath(data->logDir, folder);
+        qvlog::storePaths(*data, folder, file);
         std::error_code ignored;
         std::filesystem::remove(file, ignored);
 #endif

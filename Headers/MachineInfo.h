@@ -69,12 +69,15 @@ public:
     const std::unique_ptr<SystemInfo> info;
     std::atomic<bool> gpuInactive;     // no GPU device set up since creation or since the last kernel disposal
     std::atomic<bool> cpuNoticeArmed;  // a CPU render has run while no GPU device was active
+    // The device was looked up since creation or since the last CPU-only notice, whether or not that found a name.
+    std::atomic<bool> deviceLookedUp;
     // Held across an update that reads and writes several of the fields together (the CPU-only notice, the
-    // refresh of the device name), so that concurrent renders make it once and whole.
+    // lookup of the device), so that concurrent renders make it once and whole.
     std::mutex updateMutex;
 
 private:
-    SkeletonInfo() : info(std::make_unique<SystemInfo>()), gpuInactive(true), cpuNoticeArmed(false) {}
+    SkeletonInfo()
+        : info(std::make_unique<SystemInfo>()), gpuInactive(true), cpuNoticeArmed(false), deviceLookedUp(false) {}
 
     static inline std::unique_ptr<SkeletonInfo> instance;
     static inline std::once_flag created;

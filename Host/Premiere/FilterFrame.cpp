@@ -52,8 +52,13 @@ FilterFrameResult renderFilterFrame(FilterInstance& instance, const Image& input
     if (!result.render) result.render = made.make(device, settings, width, height, 0, &slotFrame);
     if (result.render) return result;
 
-    const PrGPUFilterRenderParams params{ticksOf(settings.clipSeconds), ticksOf(settings.clipSeconds), width, height,
-                                         settings.parNumerator, settings.parDenominator, settings.fieldType};
+    const PrGPUFilterRenderParams params{ticksOf(settings.clipSeconds),
+                                         ticksOf(settings.sequenceSeconds.value_or(settings.clipSeconds)),
+                                         width,
+                                         height,
+                                         settings.parNumerator,
+                                         settings.parDenominator,
+                                         settings.fieldType};
     PPixHand output = slotFrame;
     result.render = instance.render(params, &inputFrame, 1, &output);
 

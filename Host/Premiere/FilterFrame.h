@@ -2,13 +2,16 @@
 // frame, a frame of the output's format in the output slot, the filter's Render, and the output read back.
 #pragma once
 
+#include <optional>
+
 #include "FilterInstance.h"
 #include "Render/Image.h"
 
 namespace host {
 
 struct FilterFrameSettings {
-    double clipSeconds = 0;      // the frame's time in the clip (and in the sequence)
+    double clipSeconds = 0;                // the frame's time in the clip
+    std::optional<double> sequenceSeconds = std::nullopt;  // its time in the sequence; none: the clip's time
     // The render size; 0: the input's size.
     int32_t renderWidth = 0;
     int32_t renderHeight = 0;

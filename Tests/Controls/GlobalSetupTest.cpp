@@ -2,6 +2,10 @@
 // reports, what it logs, what it keeps in host memory, and that set-down gives all of it back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
 #include "AEGP_Suites.h"
 #include "AE_EffectSuites.h"
 #include "LoadedEffect.h"
@@ -128,13 +132,49 @@ TEST_P(GlobalLife, NoGlobalHandleFailsSetUpAndLeavesSetDownNothingToFree) {
     EXPECT_EQ(fx.app.handles().misuses(), 0);
 }
 
-TEST_P(GlobalLife, UnlockableGlobalHandleFailsSetUpAndStaysTheGlobalData) {
+// A global handle that cannot be locked holds no global data: set-up gives it back, and set-down has nothing to
+// unlock or free.
+TEST_P(GlobalLife, UnlockableGlobalHandleFailsSetUpAndIsGivenBack) {
     fx.app.faults().fail("host_lock_handle", PF_Err_OUT_OF_MEMORY, 1, 1);
     EXPECT_EQ(fx.effect.globalSetup(), PF_Err_INTERNAL_STRUCT_DAMAGED);
-    EXPECT_NE(fx.effect.inData().global_data, nullptr);
-    EXPECT_EQ(fx.app.handles().live(), 1u);
+    EXPECT_EQ(fx.effect.inData().global_data, nullptr);
+    EXPECT_EQ(fx.app.handles().live(), 0u);
     EXPECT_TRUE(qvtest::containsErrorLine(
         fx.log(), qvtest::errorLine("Quorvalline.cpp", "GlobalSetup", "Global Data memory allocation failed")));
+    EXPECT_EQ(fx.effect.globalSetdown(), PF_Err_NONE);
+    EXPECT_EQ(fx.log().back(), "KWT :: Clean data");
+    EXPECT_EQ(fx.app.handles().live(), 0u);
+    EXPECT_EQ(fx.app.handles().misuses(), 0);
+}
+
+// A host's text copy need not know the record's size: this one notes the longest text it is handed (and copies
+// no more than the record holds, so that the test itself stays within it).
+size_t longestCopied = 0;
+A_char* notingCopy(A_char* dest, const A_char* src) {
+    longestCopied = std::max(longestCopied, std::strlen(src));
+    std::snprintf(dest, PF_MAX_EFFECT_MSG_LEN + 1, "%s", src);
+    return dest;
+}
+
+TEST_P(GlobalLife, ALogPathTooLongIsReportedCutToTheReturnMessage) {
+    // 250 characters: a temporary folder that Windows gives whole, with no room for the log's folder below it.
+    const std::filesystem::path deep =
+        fx.home.path() / std::string(120, 'd') / std::string(250 - fx.home.str().size() - 122, 'e');
+    std::filesystem::create_directories(deep);
+    (windows() ? fx.tmpEnv : fx.homeEnv).emplace(windows() ? "TMPDIR" : "HOME", deep.string());
+    longestCopied = 0;
+    fx.effect.inData().utils->ansi.strcpy = notingCopy;
+    EXPECT_EQ(fx.effect.globalSetup(), PF_Err_NONE);
+    const std::string folder = (deep / (windows() ? "Vantorell" : "Desktop/Vantorell")).string() + "/";
+    const std::string message =
+        "An error occurred in LoggerInit: Log folder path is longer than 259 characters: " + folder;
+    ASSERT_GT(message.size(), 255u);
+    EXPECT_EQ(longestCopied, 255u);
+    EXPECT_EQ(fx.effect.returnMessage(), message.substr(0, 255));
+    EXPECT_EQ(fx.effect.outData().out_flags, 0x06008404);
+    ASSERT_NE(fx.globalData(), nullptr);
+    EXPECT_NE(fx.globalData()->aboutImage, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(deep / (windows() ? "Vantorell" : "Desktop")));
     EXPECT_EQ(fx.effect.globalSetdown(), PF_Err_NONE);
     EXPECT_EQ(fx.app.handles().live(), 0u);
 }

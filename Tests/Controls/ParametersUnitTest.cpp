@@ -90,7 +90,10 @@ TEST(ParameterTable, HoldsTwentyThreeRowsWithEveryDiskIdOnce) {
     EXPECT_EQ(*ids.begin(), 0);
     EXPECT_EQ(*ids.rbegin(), 22);
 
-    for (const auto& [diskId, index] : {std::pair{0, 0}, {18, 2}, {3, 12}, {17, 22}}) {
+    for (const auto& [diskId, index] : {std::pair{param::kInputLayer, 0},
+                                        {param::kPreset, 2},
+                                        {param::kSecondDisplace, 12},
+                                        {param::kOutputAlpha, 22}}) {
         EXPECT_EQ(param::getID(diskId, parameters), index) << diskId;
     }
     const std::vector<UserParam> twice{{.diskId = 5, .kind = param::Checkbox, .name = "a"},
@@ -275,23 +278,28 @@ TEST(Presets, AreWrittenAsValuesMarkedChanged) {
     ParameterArray params;
     AEGP_EffectRefH ref = nullptr;
     EXPECT_EQ(ApplyPreset(nullptr, ref, params.pointers.data(), 5), PF_Err_NONE);
-    EXPECT_EQ(params.byDiskId(2).u.fs_d.value, 6.0);
-    EXPECT_EQ(params.byDiskId(8).u.fs_d.value, 100.0);
-    EXPECT_EQ(params.byDiskId(18).u.pd.value, 1);
-    for (int32_t id : {2, 3, 4, 5, 6, 7, 8, 18}) EXPECT_EQ(params.byDiskId(id).uu.change_flags, 1) << id;
-    for (int32_t id : {16, 17, 19}) EXPECT_EQ(params.byDiskId(id).uu.change_flags, 0) << id;
+    EXPECT_EQ(params.byDiskId(param::kIterations).u.fs_d.value, 6.0);
+    EXPECT_EQ(params.byDiskId(param::kMultiplier).u.fs_d.value, 100.0);
+    EXPECT_EQ(params.byDiskId(param::kPreset).u.pd.value, 1);
+    for (int32_t id : {param::kIterations, param::kSecondDisplace, param::kDisplace, param::kChromatic, param::kAdding,
+                       param::kPower, param::kMultiplier, param::kPreset}) {
+        EXPECT_EQ(params.byDiskId(id).uu.change_flags, 1) << id;
+    }
+    for (int32_t id : {param::kUniformDisplace, param::kOutputAlpha, param::kSeed}) {
+        EXPECT_EQ(params.byDiskId(id).uu.change_flags, 0) << id;
+    }
 }
 
 TEST(Presets, AControlOfAnotherTypeStopsThePresetWithItsTypeError) {
     const LogFile log;
     ParameterArray params;
-    params.byDiskId(5).param_type = PF_Param_CHECKBOX;  // "Chromatic", the second value written
+    params.byDiskId(param::kChromatic).param_type = PF_Param_CHECKBOX;  // "Chromatic", the second value written
     AEGP_EffectRefH ref = nullptr;
 #ifdef NDEBUG
     EXPECT_EQ(ApplyPreset(nullptr, ref, params.pointers.data(), 4), PF_Err_UNRECOGNIZED_PARAM_TYPE);
-    EXPECT_EQ(params.byDiskId(6).uu.change_flags, 1);  // "Adding", written first
-    EXPECT_EQ(params.byDiskId(5).uu.change_flags, 0);
-    EXPECT_EQ(params.byDiskId(2).uu.change_flags, 0);  // nothing after it
+    EXPECT_EQ(params.byDiskId(param::kAdding).uu.change_flags, 1);  // "Adding", written first
+    EXPECT_EQ(params.byDiskId(param::kChromatic).uu.change_flags, 0);
+    EXPECT_EQ(params.byDiskId(param::kIterations).uu.change_flags, 0);  // nothing after it
     const std::vector<std::string> lines = log.lines();
 #if QV_TARGET_WINDOWS
     ASSERT_EQ(lines.size(), 2u);

@@ -4,6 +4,7 @@
 
 #include "AE_EffectSuites.h"
 #include "LoadedEffect.h"
+#include "Quorvalline_Parameters.h"
 
 namespace {
 using qvtest::LoadedEffect;
@@ -79,11 +80,11 @@ TEST_P(ParamsSetup, RegistersTheControlsInTableOrder) {
     EXPECT_EQ(about.ui_width, 250);
     EXPECT_EQ(about.ui_height, 90);
 
-    const PF_ParamDef& preset = params[params.indexOf(18)];
+    const PF_ParamDef& preset = params[params.indexOf(param::kPreset)];
     EXPECT_EQ(preset.u.pd.num_choices, 6);
     EXPECT_EQ(preset.u.pd.dephault, 1);
     EXPECT_EQ(preset.u.pd.value, 1);
-    EXPECT_EQ(params.popupItems(params.indexOf(18)),
+    EXPECT_EQ(params.popupItems(params.indexOf(param::kPreset)),
               "Choose Preset...|(-|Default|Gallium|Gradient Background|Super Chrome");
 
     for (const auto& [id, on] : {std::pair{10, true}, std::pair{16, true}, std::pair{17, false}}) {

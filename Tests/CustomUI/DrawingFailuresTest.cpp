@@ -87,7 +87,8 @@ TEST_P(DrawingFailures, EachStepOfTheEffectPanel) {
                        // The control's own path is never drawn with.
                        {"DRAWBOT_SupplierSuite1::NewPath", 1, PF_Err_NONE, all, 0},
                        {"DRAWBOT_SupplierSuite1::NewImageFromBuffer", 1, kFault, {"box"}, 0},
-                       {"host_lock_handle", 2, PF_Err_BAD_CALLBACK_PARAM, {"box"}, 0},  // the picture's pixels
+                       // Pixels that cannot be locked: drawn as without a picture, no image asked for.
+                       {"host_lock_handle", 2, PF_Err_NONE, {"box", "GPU:", "device"}, 0},
                        {"DRAWBOT_SurfaceSuite2::DrawImage", 1, kFault, {"box"}, 0},
                        // A font or brush that could not be made fails the text drawn with it, in the host.
                        {"DRAWBOT_SupplierSuite1::NewDefaultFont", 1, PF_Err_BAD_CALLBACK_PARAM, {"box", "picture"}, 0},

@@ -116,13 +116,39 @@ TEST_P(EffectPanel, OtherEventsAndAreasDrawNothing) {
     EXPECT_EQ(fx.app.suites().acquisitions(kDRAWBOT_DrawSuite, kDRAWBOT_DrawSuite_Version1), drawSuiteTaken);
 }
 
+// A missing event record, or a draw event without its window's context, is an invalid index; any other event
+// without a context draws nothing and is no error.
 TEST_P(EffectPanel, AMissingEventRecordIsAnInvalidIndex) {
-    EXPECT_EQ(fx.effect.send(PF_Cmd_EVENT, nullptr), PF_Err_INVALID_INDEX);
-    const std::vector<std::string> log = fx.log();
-    EXPECT_TRUE(qvtest::containsErrorLine(
-        log, qvtest::errorLine("Quorvalline_UI_Handler.cpp", "HandleEvent", "Something wrong. Extra is MULL")));
-    EXPECT_TRUE(qvtest::containsErrorLine(
-        log, qvtest::errorLine("Quorvalline.cpp", "EffectMain", "PF_Cmd_EVENT. Code: PF_Err_INVALID_INDEX (513)")));
+    struct Case {
+        const char* name;
+        bool record;
+        PF_EventType type;
+        PF_Err result;
+    };
+    const Case cases[] = {
+        {"no record", false, PF_Event_DRAW, PF_Err_INVALID_INDEX},
+        {"a draw without a context", true, PF_Event_DRAW, PF_Err_INVALID_INDEX},
+        {"a click without a context", true, PF_Event_DO_CLICK, PF_Err_NONE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PF_EventExtra extra{};
+        extra.e_type = c.type;
+        extra.effect_win.area = PF_EA_CONTROL;
+        const size_t linesBefore = fx.log().size();
+        EXPECT_EQ(fx.effect.send(PF_Cmd_EVENT, c.record ? &extra : nullptr), c.result);
+        EXPECT_EQ(extra.evt_out_flags, PF_EO_NONE);
+        const std::vector<std::string> log = fx.log();
+        const std::vector<std::string> added(log.begin() + std::ptrdiff_t(linesBefore), log.end());
+        if (c.result == PF_Err_NONE) {
+            EXPECT_TRUE(added.empty());
+            continue;
+        }
+        EXPECT_TRUE(qvtest::containsErrorLine(
+            added, qvtest::errorLine("Quorvalline_UI_Handler.cpp", "HandleEvent", "Something wrong. Extra is MULL")));
+        EXPECT_TRUE(qvtest::containsErrorLine(
+            added, qvtest::errorLine("Quorvalline.cpp", "EffectMain", "PF_Cmd_EVENT. Code: PF_Err_INVALID_INDEX (513)")));
+    }
 }
 
 }  // namespace

@@ -124,8 +124,8 @@ TEST_F(PanelDrawing, TheStatusLineForEachStateOfTheTexts) {
     }
 }
 
-// Without the picture (not loaded, no global data, or global data that cannot be locked) the box and the status
-// line are placed as for a picture of 0 x 0, and nothing is asked of the picture.
+// Without the picture (not loaded, no global data, global data that cannot be locked, or pixels that cannot be
+// reached) the box and the status line are placed as for a picture of 0 x 0, and no image is asked for.
 TEST_F(PanelDrawing, WithoutAPictureTheBoxAndTheLineSitAsForAnEmptyPicture) {
     setTexts("", "RTX 3080", "OpenCL");
     const std::vector<host::DrawnOperation> expected{
@@ -136,15 +136,23 @@ TEST_F(PanelDrawing, WithoutAPictureTheBoxAndTheLineSitAsForAnEmptyPicture) {
         [&] { data->aboutImage = nullptr; },
         [&] { in.global_data = nullptr; },
         [&] { app.faults().fail("host_lock_handle", PF_Err_OUT_OF_MEMORY, 1, 1); },
+        // The picture's pixel handle gives no pointer when locked, or there is no handle.
+        [&] { app.faults().fail("host_lock_handle", PF_Err_OUT_OF_MEMORY, 2, 1); },
+        [&] { picture.pixels = nullptr; },
     };
+    const PF_Handle pixels = picture.pixels;
     for (size_t i = 0; i < std::size(withoutPicture); ++i) {
+        const int imagesAskedFor = app.faults().calls("DRAWBOT_SupplierSuite1::NewImageFromBuffer");
         withoutPicture[i]();
         const Drawn drawn = draw();
         EXPECT_EQ(drawn.err, PF_Err_NONE) << i;
         EXPECT_EQ(drawn.outFlags, PF_EO_HANDLED_EVENT) << i;
         EXPECT_EQ(drawn.operations, expected) << i;
+        EXPECT_EQ(app.faults().calls("DRAWBOT_SupplierSuite1::NewImageFromBuffer"), imagesAskedFor) << i;
         data->aboutImage = &picture;
+        picture.pixels = pixels;
         in.global_data = global;
+        app.faults().clear();
     }
     EXPECT_EQ(app.handles().misuses(), 0);  // nothing unlocked that was not locked
 }

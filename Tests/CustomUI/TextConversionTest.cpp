@@ -33,6 +33,7 @@ TEST(TextConversion, UTF8BecomesUTF16UnitsAndATerminator) {
         {"three-byte sequence", "\xE2\x84\xA2", u"\u2122"},
         {"outside the Basic Multilingual Plane", "G\xF0\x9F\x98\x80!", {u'G', 0xD83D, 0xDE00, u'!'}},
         {"the last code point", "\xF4\x8F\xBF\xBF", {0xDBFF, 0xDFFF}},
+        {"the code points beside the surrogates", "\xED\x9F\xBF\xEE\x80\x80", {0xD7FF, 0xE000}},
         {"a 0 character ends the text", std::string("ab\0cd", 5), u"ab"},
     };
     for (const Case& c : cases) {
@@ -52,6 +53,9 @@ TEST(TextConversion, BytesThatAreNotUTF8Throw) {
         "\xE2\x28\xA1",          // a lead byte followed by no continuation
         "\xF4\x90\x80\x80",      // beyond U+10FFFF
         "Acme Graphics \xE2\x82",  // ends in the middle of a sequence
+        "\xED\xA0\x80",          // an encoded surrogate: U+D800
+        "\xED\xBF\xBF",          // U+DFFF
+        "GPU \xED\xA0\xBD\xED\xB8\x80",  // a surrogate pair as two three-byte sequences
     };
     for (const std::string& bytes : cases) {
         EXPECT_THROW(ui::stringToUTF16Char(bytes), std::range_error) << bytes;

@@ -24,8 +24,11 @@ const NoticeRow kRows[] = {
     {"SetUpKeepsItAway", "SCCC", "---"},
     {"SetUpDisarmsAndSetDownLetsItComeBack", "CSDCC", "--+"},
     {"SetDownWithoutGPUDataTouchesNothing", "SNCC", "--"},
-    {"RefusedSetUpStillCountsAsADevice", "CFCC", "---"},
-    {"UnknownFrameworkStillCountsAsADevice", "CUCC", "---"},
+    // A set-up that fails leaves the flags as they were: the host renders on the CPU, and the notice says why.
+    {"RefusedSetUpIsNoDevice", "CFCC", "-+-"},
+    {"UnknownFrameworkIsNoDevice", "CUCC", "-+-"},
+    {"RefusedSetUpLeavesTheEarlierDeviceActive", "SFCC", "--"},
+    {"RefusedSetUpBeforeAnyCpuRenderLeavesItToArm", "FCC", "-+"},
 };
 
 struct NoticeCase {

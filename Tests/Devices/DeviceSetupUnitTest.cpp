@@ -69,10 +69,13 @@ TEST_F(AfterEffectsDeviceCommands, SetUpAddsItsFlagAndSetsTheSecondFlagsToGPURen
     EXPECT_EQ(settledContextReferences(context, contextAtStart), contextAtStart);
 }
 
-// The build stops at the second kernel: the first, already built, goes back with the handle. Giving them back is
-// not a disposal, so the flags stay as the build left them.
+// The build stops at the second kernel: the first, already built, goes back with the handle. The device never
+// became active, so the flags stay as they were.
 TEST_F(AfterEffectsDeviceCommands, FailedSetUpGivesBackTheKernelAlreadyBuiltAndTheHandle) {
     qvtest::openCLKernelText = "__kernel void MainKernel(__global float* out) { out[0] = 1.0f; }\n";
+    Machine::SkeletonInfo& skeleton = Machine::SkeletonInfo::getInstance();
+    skeleton.gpuInactive = true;
+    skeleton.cpuNoticeArmed = true;
     EXPECT_EQ(setUp(), CL_INVALID_KERNEL_NAME);
     EXPECT_EQ(output.gpu_data, nullptr);
     EXPECT_EQ(out.out_flags, kEarlierFlags | 0x20000);
@@ -80,9 +83,8 @@ TEST_F(AfterEffectsDeviceCommands, FailedSetUpGivesBackTheKernelAlreadyBuiltAndT
     EXPECT_EQ(app.handles().live(), 0u);
     EXPECT_EQ(app.handles().misuses(), 0);
     EXPECT_EQ(settledContextReferences(context, contextAtStart), contextAtStart) << "the MainKernel object is left";
-    const Machine::SkeletonInfo& skeleton = Machine::SkeletonInfo::getInstance();
-    EXPECT_FALSE(skeleton.gpuInactive);
-    EXPECT_FALSE(skeleton.cpuNoticeArmed);
+    EXPECT_TRUE(skeleton.gpuInactive);
+    EXPECT_TRUE(skeleton.cpuNoticeArmed);
 }
 
 TEST_F(AfterEffectsDeviceCommands, SetDownWithoutGPUDataTouchesNothing) {

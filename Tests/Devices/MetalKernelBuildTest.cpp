@@ -239,7 +239,8 @@ TEST_F(MetalKernelBuild, NullListIsRefusedByEachFunction) {
     }
 }
 
-TEST_F(MetalKernelBuild, EveryBuildPastTheListCheckClearsTheFlags) {
+// The framework's name whether the build then succeeds or not; an active device only when it succeeds.
+TEST_F(MetalKernelBuild, OnlyABuildThatSucceedsClearsTheFlags) {
     struct Row {
         int type;
         PF_Err result;
@@ -260,8 +261,8 @@ TEST_F(MetalKernelBuild, EveryBuildPastTheListCheckClearsTheFlags) {
         KernelList target{};
         EXPECT_EQ(build(&target, static_cast<GPUType>(row.type)), row.result);
         EXPECT_EQ(qvtest::loggedMessages(fresh.file()), row.lines);
-        EXPECT_FALSE(skeleton.gpuInactive);
-        EXPECT_FALSE(skeleton.cpuNoticeArmed);
+        EXPECT_EQ(skeleton.gpuInactive, row.result != PF_Err_NONE);
+        EXPECT_EQ(skeleton.cpuNoticeArmed, row.result != PF_Err_NONE);
         EXPECT_EQ(skeleton.info->gpuApi.get(), row.gpuApi);
         for (const KernelEntry& entry : target.entries) {
             if (entry.kernel) leftOver.push_back(entry.kernel);

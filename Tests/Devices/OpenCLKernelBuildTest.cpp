@@ -144,10 +144,14 @@ TEST_F(OpenCLKernelBuild, WarningsAreOneErrorLineAndTheBuildGoesOn) {
     EXPECT_EQ(GPUDispose(GPUType::OpenCL, &list), PF_Err_NONE);
 }
 
+// Nor does it count as an active device: the flags stay as they were.
 TEST_F(OpenCLKernelBuild, SourceThatDoesNotCompileLeavesTheListAlone) {
     qvtest::openCLKernelText = kDoesNotCompile;
     list.entries[0].kernel = list.entries[1].kernel = kOldKernel;
+    markGPUInactive();
     EXPECT_EQ(build(&list), 512);
+    EXPECT_TRUE(Machine::SkeletonInfo::getInstance().gpuInactive);
+    EXPECT_TRUE(Machine::SkeletonInfo::getInstance().cpuNoticeArmed);
     const Lines messages = qvtest::loggedMessages(log.file());
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[0], "KWT :: Initialized new device: OpenCL");
@@ -207,8 +211,9 @@ TEST_F(OpenCLKernelBuild, NullListIsRefusedByEachFunction) {
     }
 }
 
-// What a build records of the framework, for every type, whether the build then succeeds or not.
-TEST_F(OpenCLKernelBuild, EveryBuildPastTheListCheckClearsTheFlags) {
+// What a build records of the framework, for every type: the framework's name whether the build then succeeds or
+// not, and an active device only when it succeeds.
+TEST_F(OpenCLKernelBuild, OnlyABuildThatSucceedsClearsTheFlags) {
     struct Row {
         int type;
         PF_Err result;
@@ -233,8 +238,8 @@ TEST_F(OpenCLKernelBuild, EveryBuildPastTheListCheckClearsTheFlags) {
         target.entries[0].kernel = target.entries[1].kernel = kOldKernel;
         EXPECT_EQ(build(&target, static_cast<GPUType>(row.type)), row.result);
         EXPECT_EQ(qvtest::loggedMessages(fresh.file()), row.lines);
-        EXPECT_FALSE(skeleton.gpuInactive);
-        EXPECT_FALSE(skeleton.cpuNoticeArmed);
+        EXPECT_EQ(skeleton.gpuInactive, row.result != PF_Err_NONE);
+        EXPECT_EQ(skeleton.cpuNoticeArmed, row.result != PF_Err_NONE);
         EXPECT_EQ(skeleton.info->gpuApi.get(), row.gpuApi);
         EXPECT_EQ(target.entries[0].kernel != kOldKernel, row.listTouched);
         if (row.listTouched) {
@@ -271,19 +276,20 @@ TEST_F(OpenCLKernelBuild, DisposalFaultsAndOtherFrameworks) {
         PF_Err result;
         size_t releasesAttempted;
         bool entriesCleared;
-        const char* line;  // one error line from GPUDispose, or none
+        bool secondReleased;  // the second kernel went back to OpenCL
+        const char* line;     // one error line from GPUDispose, or none
     };
     const Row rows[] = {
-        // After a failed release no further kernel is released, yet both entries are cleared.
-        {"failed release", GPUType::OpenCL, ReleaseFault::Status, 512, 1, true,
+        // A failed release is reported and the other kernel is still released; both entries are cleared.
+        {"failed release", GPUType::OpenCL, ReleaseFault::Status, 512, 2, true, true,
          "OpenCL Assert: Code: 0xFFFFFFD0 (Invalid kernel)"},
         // An exception stops the walk where it is: the entry being released and the later one keep their kernels.
-        {"standard exception", GPUType::OpenCL, ReleaseFault::StandardException, PF_Err_NONE, 1, false,
+        {"standard exception", GPUType::OpenCL, ReleaseFault::StandardException, PF_Err_NONE, 1, false, false,
          "Could not destroy it in a graceful way. Error: the driver went away"},
-        {"other exception", GPUType::OpenCL, ReleaseFault::OtherException, PF_Err_NONE, 1, false,
+        {"other exception", GPUType::OpenCL, ReleaseFault::OtherException, PF_Err_NONE, 1, false, false,
          "Could not destroy it in a graceful way. Unknown Error."},
-        {"CUDA", GPUType::CUDA, ReleaseFault::None, PF_Err_NONE, 0, true, nullptr},
-        {"Metal", GPUType::Metal, ReleaseFault::None, PF_Err_NONE, 0, true, nullptr},
+        {"CUDA", GPUType::CUDA, ReleaseFault::None, PF_Err_NONE, 0, true, false, nullptr},
+        {"Metal", GPUType::Metal, ReleaseFault::None, PF_Err_NONE, 0, true, false, nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -307,7 +313,7 @@ TEST_F(OpenCLKernelBuild, DisposalFaultsAndOtherFrameworks) {
         EXPECT_EQ(GPUDispose(GPUType::OpenCL, &list), PF_Err_NONE);
         EXPECT_EQ(releases.attempted.size(), stillHeld);
         // Cleared entries whose kernels no disposal released give them back to PoCL here.
-        if (row.entriesCleared) leftOver.insert(leftOver.end(), built, built + 2);
+        if (row.entriesCleared) leftOver.insert(leftOver.end(), built, built + (row.secondReleased ? 1 : 2));
         list = KernelList{};
     }
 }

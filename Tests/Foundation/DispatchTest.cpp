@@ -180,7 +180,7 @@ TEST_F(Dispatch, GlobalCommandsReachTheirOwnHandlers) {
 }
 
 TEST(ParameterLookup, MissingDiskIdThrowsTheLookupMessage) {
-    EXPECT_EQ(param::getID(0, parameters), 0);
+    EXPECT_EQ(param::getID(param::kInputLayer, parameters), 0);
     for (int32_t diskId : {23, -1}) {
         try {
             param::getID(diskId, parameters);
@@ -189,7 +189,7 @@ TEST(ParameterLookup, MissingDiskIdThrowsTheLookupMessage) {
             EXPECT_STREQ(e.what(), "Parameter with given Disk ID not found");
         }
     }
-    EXPECT_THROW(param::getID(0, {}), std::runtime_error);
+    EXPECT_THROW(param::getID(param::kInputLayer, {}), std::runtime_error);
 }
 
 }  // namespace

@@ -152,7 +152,9 @@ TEST_F(Logging, SetUpFailureIsReturnedAndLogged) {
     EXPECT_FALSE(fs::exists(folder));
 }
 
-TEST_F(Logging, LongPathsAreStoredCutButUsedWhole) {
+// A log path that the Logger cannot hold whole fails set-up: nothing is deleted or created, and later lines reach
+// the debug output only, not a file at the cut path.
+TEST_F(Logging, PathsLongerThanTheBuffersFailSetUpAndLinesReachOnlyTheDebugOutput) {
 #if QV_TARGET_WINDOWS
     // A temporary path that does not fit the 260-character buffer counts as no temporary path.
     const fs::path tooDeep = root.path() / std::string(100, 'a') / std::string(100, 'b') / std::string(100, 'c');
@@ -161,22 +163,71 @@ TEST_F(Logging, LongPathsAreStoredCutButUsedWhole) {
         qvtest::ScopedEnv tooDeepEnv("TMPDIR", tooDeep.string());
         EXPECT_EQ(LoggerInit("com.vtl.quorvalline", "Vantorell"), "Failed to get temp path on Windows.");
     }
-    const fs::path deep = root.path() / std::string(100, 'a') / std::string(100, 'b') / std::string(30, 'c');
-    fs::create_directories(deep);
-    qvtest::ScopedEnv deepEnv("TMPDIR", deep.string());
-    const fs::path deepFolder = deep / "Vantorell";
+    const std::string variable = "TMPDIR";
+    const fs::path below = "Vantorell";
 #else
-    const fs::path deep = root.path() / std::string(100, 'a') / std::string(100, 'b') / std::string(100, 'c');
-    fs::create_directories(deep);
-    qvtest::ScopedEnv deepEnv("HOME", deep.string());
-    const fs::path deepFolder = deep / "Desktop" / "Vantorell";
+    const std::string variable = "HOME";
+    const fs::path below = fs::path("Desktop") / "Vantorell";
 #endif
-    ASSERT_EQ(LoggerInit("com.vtl.quorvalline", "Vantorell"), "");
-    const std::string stored = Logger::getInstance().getData()->logFile;
-    const std::string full = (deepFolder / "com.vtl.quorvalline.log").string();
-    ASSERT_GT(full.size(), 259u);
-    EXPECT_EQ(stored, full.substr(0, 259));
-    EXPECT_TRUE(fs::is_directory(deepFolder));
+    const size_t folderTail = below.string().size() + 2;  // the separators before and after it
+    const size_t fileName = std::string("com.vtl.quorvalline.log").size();
+    const size_t rootSize = root.str().size() + 1;
+    struct Case {
+        const char* what;
+        size_t homeSize;  // of the folder the log lies under
+    };
+    const Case cases[] = {
+        {"folder", 260 - folderTail},
+        {"file", 260 - folderTail - fileName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A working log first: the failed set-up must not keep its path either.
+        ASSERT_EQ(LoggerInit("com.vtl.quorvalline", "Vantorell"), "");
+        QV_LOG("old line");
+
+        const fs::path deep = root.path() / std::string(c.homeSize - rootSize, 'd');
+        fs::create_directories(deep);
+        qvtest::ScopedEnv deepEnv(variable, deep.string());
+        const fs::path deepFolder = deep / below;
+        const std::string path = std::string(c.what) == "folder" ? (deepFolder.string() + "/")
+                                                                  : (deepFolder / "com.vtl.quorvalline.log").string();
+        ASSERT_EQ(path.size(), 260u);
+        DebugOutput output;
+        qvtest::StreamCapture errors(2);
+        const std::string expected = "An error occurred in LoggerInit: Log " + std::string(c.what) +
+                                     " path is longer than 259 characters: " + path;
+        EXPECT_EQ(LoggerInit("com.vtl.quorvalline", "Vantorell"), expected);
+        QV_LOG("later");
+        EXPECT_STREQ(Logger::getInstance().getData()->logFile, "");
+        EXPECT_STREQ(Logger::getInstance().getData()->logDir, "");
+        EXPECT_EQ(errors.text(), "Failed to open log file.\nFailed to open log file.\n");
+        EXPECT_NE(output.text().find("KWT :: later\n"), std::string::npos);
+        EXPECT_FALSE(fs::exists(deepFolder));
+        EXPECT_EQ(logLines().back(), "KWT :: old line") << "the old log is left alone";
+        fs::remove_all(deep);
+    }
+    // Nothing anywhere holds a cut path's file.
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root.path())) {
+        EXPECT_TRUE(entry.is_directory() || entry.path() == logFile) << entry.path();
+    }
+}
+
+// Failures to open the log from several threads at once: each notice on standard error is one whole line.
+TEST_F(Logging, ConcurrentFailuresToOpenTheLogLeaveWholeLines) {
+    Logger::getInstance().getData()->logFile[0] = '\0';
+    DebugOutput output;
+    qvtest::StreamCapture errors(2);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([] {
+            for (int i = 0; i < 200; ++i) QV_LOG("unwritten");
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    std::string expected;
+    for (int i = 0; i < 8 * 200; ++i) expected += "Failed to open log file.\n";
+    EXPECT_EQ(errors.text(), expected);
 }
 
 TEST_F(Logging, ConcurrentLinesArriveWhole) {

@@ -5,13 +5,6 @@
 const void* cmdNamesSeenByOtherUnit();
 const void* errorNamesSeenByOtherUnit();
 
-// The one function that formats codes lives with the entry; this test links only the tables.
-std::string GET_PF_ERR(A_long code) {
-    const auto found = ERROR_NAMES.find(code);
-    return (found == ERROR_NAMES.end() ? std::string("PF_Err?UNKNOWN") : found->second) + " (" +
-           std::to_string(code) + ")";
-}
-
 namespace {
 
 TEST(NameTables, ErrorTextsNameCodesAndNumbers) {

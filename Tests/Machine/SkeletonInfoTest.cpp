@@ -13,6 +13,7 @@ namespace {
 void expectFresh(const Machine::SkeletonInfo& skeleton) {
     EXPECT_TRUE(skeleton.gpuInactive);
     EXPECT_FALSE(skeleton.cpuNoticeArmed);
+    EXPECT_FALSE(skeleton.deviceLookedUp);
     const Machine::SystemInfo& info = *skeleton.info;
     for (const Machine::SharedText* text :
          {&info.deviceName, &info.gpuApi, &info.osVersion, &info.cpuOnlyWarning, &info.cpuOnlyHint}) {

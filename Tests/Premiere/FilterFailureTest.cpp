@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <regex>
 #include <string>
 
 #include "LoadedFilter.h"
@@ -110,6 +111,42 @@ TEST_P(FilterFailure, AFailedParameterReadIsLoggedAndReadsAsZero) {
     }();
     EXPECT_EQ(qvtest::largestDifference(failedRead.output, zero.output), 0.0f);
     EXPECT_GT(qvtest::largestDifference(failedRead.output, displaced.output), 0.01f);
+}
+
+// Without an input frame the render stops before it asks the host anything.
+TEST_P(FilterFailure, NoInputFrameFailsBeforeAnyHostCall) {
+    host::HostApplication& app = loaded.app();
+    host::PPixFrames& frames = app.premiere().frames();
+    PPixHand input = nullptr;
+    ASSERT_EQ(frames.create(instance.device(), PrPixelFormat_GPU_BGRA_4444_32f, 8, 8, 1, 1, prFieldsNone, &input, 0),
+              suiteError_NoError);
+    const PPixHand noFrame = nullptr;
+    struct Case {
+        const char* name;
+        const PPixHand* frames;
+        size_t count;
+    };
+    const Case cases[] = {
+        {"no frame array", nullptr, 1},
+        {"no frames counted", &input, 0},
+        {"a null first frame", &noFrame, 1},
+    };
+    const char* const hostCalls[] = {"PrSDKTimeSuite::GetTicksPerSecond", "PrSDKVideoSegmentSuite::GetParam",
+                                     "PrSDKPPixSuite::GetPixelFormat", "PrSDKGPUDeviceSuite::CreateGPUPPix"};
+    const PrGPUFilterRenderParams params{host::ticksOf(0.25), host::ticksOf(0.25), 8, 8, 1, 1, prFieldsNone};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PPixHand output = input;
+        const size_t linesBefore = loaded.log().size();
+        EXPECT_EQ(static_cast<uint32_t>(instance.render(params, c.frames, c.count, &output)), 0x80000000u);
+        EXPECT_EQ(output, input) << "the output slot is left alone";
+        for (const char* call : hostCalls) EXPECT_EQ(app.faults().calls(call), 0) << call;
+        const std::vector<std::string> log = loaded.log();
+        ASSERT_EQ(log.size(), linesBefore + 1);
+        EXPECT_TRUE(std::regex_match(log.back(), qvtest::errorLine("Quorvalline_PrGPU.cpp", renderFunction(),
+                                                                   "Source buffer is not available.")));
+    }
+    frames.dispose(input);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, FilterFailure, ::testing::ValuesIn(qvtest::bothForms()), qvtest::formName);

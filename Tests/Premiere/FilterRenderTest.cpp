@@ -84,6 +84,52 @@ TEST_P(FilterRender, MatchesTheAfterEffectsRenderOfTheSameControls) {
     EXPECT_GT(qvtest::largestDifference(premiere.output, doubled.output), 0.01f);
 }
 
+// Each state of the switches renders as the After Effects path does: "Output Alpha" on and off, "Follow Comp
+// Time" on and off, "Uniform Displace" on in one of them. Each state shows in the picture.
+TEST_P(FilterRender, EachSwitchStateMatchesTheAfterEffectsRender) {
+    struct Row {
+        const char* name;
+        double outputAlpha, followTime, uniformDisplace;
+    };
+    const Row rows[] = {
+        {"the picture displaced, following the time", 0, 1, 0},
+        {"the pattern as alpha, following the time", 1, 1, 0},
+        {"the picture displaced at the time offset alone", 0, 0, 0},
+        {"the pattern as alpha at the time offset alone, displaced alike", 1, 0, 1},
+    };
+    const host::Image input = qvtest::testPicture(96, 64);
+    std::vector<host::Image> states;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        loaded.set("Output Alpha", row.outputAlpha);
+        loaded.set("Follow Comp Time", row.followTime);
+        loaded.set("Uniform Displace", row.uniformDisplace);
+        loaded.set("Time Offset", 90);
+        const host::FilterFrameResult premiere = render(input, {.clipSeconds = 0.5});
+        loaded.set("Time Offset", 45);  // doubled on this path
+        const host::FrameResult afterEffects = loaded.renderAfterEffects(input, atSeconds(0.5));
+        ASSERT_TRUE(afterEffects.ok());
+        EXPECT_EQ(qvtest::largestDifference(premiere.output, afterEffects.output), 0.0f);
+        for (const host::Image& earlier : states) EXPECT_GT(qvtest::largestDifference(premiere.output, earlier), 0.01f);
+        states.push_back(premiere.output);
+    }
+}
+
+// The filter reads its controls and its time at the clip's time, not at the sequence's: a clip placed 2.5 seconds
+// into the sequence renders its half second as the After Effects path renders half a second.
+TEST_P(FilterRender, TheClipsTimeCountsWhereTheSequencesDiffers) {
+    const host::Image input = qvtest::testPicture(64, 48);
+    host::ParamArray& params = loaded.params();
+    params.animate(params.indexOfName("Displace"), {{0.0, 0.0}, {4.0, 40.0}});
+    loaded.set("Time Offset", 0);
+    const host::FilterFrameResult clip = render(input, {.clipSeconds = 0.5, .sequenceSeconds = 3.0});
+    const host::FrameResult afterEffects = loaded.renderAfterEffects(input, atSeconds(0.5));
+    ASSERT_TRUE(afterEffects.ok());
+    EXPECT_EQ(qvtest::largestDifference(clip.output, afterEffects.output), 0.0f);
+    const host::FilterFrameResult sequence = render(input, {.clipSeconds = 3.0});
+    EXPECT_GT(qvtest::largestDifference(clip.output, sequence.output), 0.01f);
+}
+
 TEST_P(FilterRender, ParametersFollowTheirKeyframesAtTheClipTime) {
     const host::Image input = qvtest::testPicture(64, 48);
     host::ParamArray& params = loaded.params();

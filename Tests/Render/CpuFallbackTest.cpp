@@ -2,10 +2,13 @@
 // notice and how GPU devices and GPU renders move it, the hint of each host, and the formats it cannot render.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
+#include "MacStandIn.h"
 #include "RenderSupport.h"
+#include "Win32StandIn.h"
 
 namespace qvtest {
 namespace {
@@ -199,6 +202,52 @@ TEST_P(CpuNotice, FollowsGpuDevicesAndGpuRenders) {
     }
     EXPECT_EQ(posts, script.posts);
 }
+
+// A device whose lookup finds no name (an adapter without a description, a machine without accelerator entries)
+// is looked up by the first GPU frame only, and again by the first after the CPU notice.
+class DeviceLookup : public ::testing::TestWithParam<Form> {
+protected:
+    void SetUp() override {
+        if (GetParam() == Form::Windows) {
+            qvWin32SetAdapter("driver.dll", "", "\\\\.\\DISPLAY1");
+        } else {
+            qvMacSetOperatingSystemVersion(14, 2, 1);
+            qvMacClearAccelerators();
+        }
+    }
+    void TearDown() override {
+        qvWin32DescribeThisMachine();
+        qvMacDescribeThisMachine();
+    }
+    long lookups() {
+        const std::vector<std::string> lines = rendering.log();
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.rfind("KWT :: GPU: ", 0) == 0;
+        });
+    }
+    RenderingEffect rendering{GetParam()};
+};
+
+TEST_P(DeviceLookup, ANamelessDeviceIsLookedUpOnceUntilTheNotice) {
+    const host::Image input = filled(4, 4, 0.5f, 0.5f, 0.5f, 1.0f);
+    ASSERT_EQ(rendering.setUpDevice(gpuFrameworkOf(GetParam())), PF_Err_NONE);
+    for (int frame = 0; frame < 3; ++frame) ASSERT_EQ(rendering.render(input).render, PF_Err_NONE);
+    EXPECT_EQ(lookups(), 1);
+    const std::vector<std::string> log = rendering.log();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+        return line.rfind("KWT :: GPU: , OS: ", 0) == 0;
+    })) << "the lookup found no name";
+
+    ASSERT_EQ(rendering.setDownDevice(), PF_Err_NONE);
+    EXPECT_EQ(rendering.render(input, onCpu()).returnMessage, "");
+    EXPECT_EQ(rendering.render(input, onCpu()).returnMessage, kAfterEffectsNotice);
+    ASSERT_EQ(rendering.setUpDevice(gpuFrameworkOf(GetParam())), PF_Err_NONE);
+    for (int frame = 0; frame < 2; ++frame) ASSERT_EQ(rendering.render(input).render, PF_Err_NONE);
+    EXPECT_EQ(lookups(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothForms, DeviceLookup, ::testing::Values(Form::Windows, Form::MacOS),
+                         [](const auto& info) { return formName(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Scripts, CpuNotice,
                          ::testing::Combine(::testing::Values(Form::Windows, Form::MacOS),

@@ -14,6 +14,11 @@
 #include "EffectLog.h"
 #include "FakeGpuHost.h"
 #include "Quorvalline_AePrGPU_Functions.h"  // this test's own copy of GPURender and RoundUp
+#if QV_TARGET_WINDOWS
+#include "Win32StandIn.h"
+#else
+#include "MacStandIn.h"
+#endif
 
 // One suite name per form, so that the two programs' tests stay apart in the test list.
 #if QV_TARGET_WINDOWS
@@ -373,19 +378,26 @@ TEST_F(GpuDispatch, FrameworksWithoutABranchInThisFormRenderNothing) {
     EXPECT_FALSE(mainPass(f).ran);
 }
 
-// The first render after the device name was emptied names the device again and takes the CPU-only warning
-// away; while a name is there, nothing is asked and the warning stays.
-TEST_F(GpuDispatch, DeviceIsNamedOnlyWhenItsNameIsEmpty) {
-    Machine::SystemInfo& info = *Machine::SkeletonInfo::getInstance().info;
+// The first render, and the first after a CPU notice, look the device up and take the CPU-only warning away;
+// other renders ask nothing and leave the warning, also when the lookup found no name (an adapter without a
+// description, a machine without accelerator entries).
+TEST_F(GpuDispatch, DeviceIsLookedUpOnceUntilACpuNoticeAsksAgain) {
+    Machine::SkeletonInfo& skeleton = Machine::SkeletonInfo::getInstance();
+    Machine::SystemInfo& info = *skeleton.info;
     const Frame f = frame(4, 4, 4, 4);
     const auto namingLines = [&] {
         const std::vector<std::string> lines = log.lines();
         return std::count_if(lines.begin(), lines.end(),
                              [](const std::string& l) { return l.rfind("KWT :: GPU: ", 0) == 0; });
     };
-    info.deviceName.set("");
-    info.cpuOnlyWarning.set("warning");
-    info.cpuOnlyHint.set("hint");
+    // As a CPU notice leaves it.
+    const auto notice = [&] {
+        info.deviceName.set("");
+        info.cpuOnlyWarning.set("warning");
+        info.cpuOnlyHint.set("hint");
+        skeleton.deviceLookedUp = false;
+    };
+    notice();
     KernelData data{};
     ASSERT_EQ(smartRender(f, data), PF_Err_NONE);
     EXPECT_EQ(namingLines(), 1);
@@ -393,14 +405,29 @@ TEST_F(GpuDispatch, DeviceIsNamedOnlyWhenItsNameIsEmpty) {
     EXPECT_EQ(info.cpuOnlyWarning.get(), "");
     EXPECT_EQ(info.cpuOnlyHint.get(), "");
 
-    info.deviceName.set("Named GPU");
     info.cpuOnlyWarning.set("warning");
     info.cpuOnlyHint.set("hint");
     ASSERT_EQ(smartRender(f, data), PF_Err_NONE);
     EXPECT_EQ(namingLines(), 1);
-    EXPECT_EQ(info.deviceName.get(), "Named GPU");
     EXPECT_EQ(info.cpuOnlyWarning.get(), "warning");
     EXPECT_EQ(info.cpuOnlyHint.get(), "hint");
+
+#if QV_TARGET_WINDOWS
+    qvWin32SetAdapter("driver.dll", "", "\\.\\DISPLAY1");
+#else
+    qvMacSetOperatingSystemVersion(14, 2, 1);
+    qvMacClearAccelerators();
+#endif
+    notice();
+    for (int frameCount = 0; frameCount < 3; ++frameCount) ASSERT_EQ(smartRender(f, data), PF_Err_NONE);
+#if QV_TARGET_WINDOWS
+    qvWin32DescribeThisMachine();
+#else
+    qvMacDescribeThisMachine();
+#endif
+    EXPECT_EQ(namingLines(), 2) << "one lookup for the three frames";
+    EXPECT_EQ(info.deviceName.get(), "");
+    EXPECT_EQ(info.cpuOnlyWarning.get(), "");
 }
 
 // Render threads share the device's kernels: each frame's passes get that frame's buffers and block, however the

@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "Quorvalline_Parameters.h"
 #include "RenderSupport.h"
 
 namespace qvtest {
@@ -55,7 +56,7 @@ host::Image inputOf(const Placement& placement) { return testCard(placement.inpu
 std::map<std::string, host::Image> renderAll(Form form, bool outputAlpha) {
     RenderingEffect rendering(form);
     EXPECT_EQ(rendering.setUpDevice(gpuFrameworkOf(form)), PF_Err_NONE);
-    rendering.setControl(17, outputAlpha ? 1 : 0);
+    rendering.setControl(param::kOutputAlpha, outputAlpha ? 1 : 0);
     std::map<std::string, host::Image> frames;
     for (const Placement& placement : kPlacements) {
         const host::FrameResult result = rendering.render(inputOf(placement), settingsFor(placement));

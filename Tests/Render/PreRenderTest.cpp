@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "Kernel_Data.h"
+#include "Quorvalline_Parameters.h"
 #include "RenderSupport.h"
 
 namespace qvtest {
@@ -83,7 +84,7 @@ protected:
     PF_LRect presetResult{}, presetMax{};
 };
 
-float radians(double degrees) { return float(3.141592653589793 * degrees / 180.0); }
+float radians(double degrees) { return float(std::numbers::pi * degrees / 180.0); }
 
 // Sliders divided into the kernels' units (whole numbers truncated toward zero), switches as booleans, angles in
 // radians, the time offset doubled.
@@ -96,17 +97,17 @@ TEST_P(PreRender, ControlsBecomeTheKernelsUnits) {
         float expected;
     };
     const Case floats[] = {
-        {"Time Offset 90", 12, 90, &KernelData::time, float(std::numbers::pi)},
-        {"Time Offset 0", 12, 0, &KernelData::time, 0.0f},
-        {"Time Offset -45", 12, -45, &KernelData::time, float(-std::numbers::pi / 2)},
-        {"Displace 100", 4, 100, &KernelData::x_displace, 0.1f},
-        {"second displacement 25", 3, 25, &KernelData::y_displace, 0.025f},
-        {"Chromatic 50", 5, 50, &KernelData::chromatic, 0.5f},
-        {"Adding 30", 6, 30, &KernelData::adding, 0.3f},
-        {"Power 300", 7, 300, &KernelData::power, 3.0f},
-        {"Multiplier 250", 8, 250, &KernelData::multiplier, 2.5f},
-        {"Hue 180", 9, 180, &KernelData::hue, radians(180)},
-        {"Displace Angle -90", 20, -90, &KernelData::angle, radians(-90)},
+        {"Time Offset 90", param::kTimeOffset, 90, &KernelData::time, float(std::numbers::pi)},
+        {"Time Offset 0", param::kTimeOffset, 0, &KernelData::time, 0.0f},
+        {"Time Offset -45", param::kTimeOffset, -45, &KernelData::time, float(-std::numbers::pi / 2)},
+        {"Displace 100", param::kDisplace, 100, &KernelData::x_displace, 0.1f},
+        {"second displacement 25", param::kSecondDisplace, 25, &KernelData::y_displace, 0.025f},
+        {"Chromatic 50", param::kChromatic, 50, &KernelData::chromatic, 0.5f},
+        {"Adding 30", param::kAdding, 30, &KernelData::adding, 0.3f},
+        {"Power 300", param::kPower, 300, &KernelData::power, 3.0f},
+        {"Multiplier 250", param::kMultiplier, 250, &KernelData::multiplier, 2.5f},
+        {"Hue 180", param::kHue, 180, &KernelData::hue, radians(180)},
+        {"Displace Angle -90", param::kDisplaceAngle, -90, &KernelData::angle, radians(-90)},
     };
     for (const Case& c : floats) {
         SCOPED_TRACE(c.name);
@@ -116,7 +117,9 @@ TEST_P(PreRender, ControlsBecomeTheKernelsUnits) {
     }
 
     const std::tuple<A_long, double, int32_t KernelData::*, int32_t> whole[] = {
-        {2, 8.7, &KernelData::iterations, 8}, {19, -3.9, &KernelData::seed, -3}, {19, 3.9, &KernelData::seed, 3}};
+        {param::kIterations, 8.7, &KernelData::iterations, 8},
+        {param::kSeed, -3.9, &KernelData::seed, -3},
+        {param::kSeed, 3.9, &KernelData::seed, 3}};
     for (const auto& [diskId, value, field, expected] : whole) {
         setControl(diskId, value);
         ASSERT_EQ(preRender(), PF_Err_NONE);
@@ -124,7 +127,9 @@ TEST_P(PreRender, ControlsBecomeTheKernelsUnits) {
     }
 
     const std::tuple<A_long, bool KernelData::*> switches[] = {
-        {17, &KernelData::output_alpha}, {10, &KernelData::is_follow_time}, {16, &KernelData::is_uniform_displace}};
+        {param::kOutputAlpha, &KernelData::output_alpha},
+        {param::kFollowCompTime, &KernelData::is_follow_time},
+        {param::kUniformDisplace, &KernelData::is_uniform_displace}};
     for (const auto& [diskId, field] : switches) {
         for (const int value : {0, 1}) {
             setControl(diskId, value);
@@ -136,7 +141,7 @@ TEST_P(PreRender, ControlsBecomeTheKernelsUnits) {
 
 // Controls are read at the host's current time, which the block also carries in seconds.
 TEST_P(PreRender, ControlsAndCompTimeAtTheCurrentTime) {
-    rendering.effect.params().animate(rendering.effect.params().indexOf(4), {{0.0, 0.0}, {4.0, 100.0}});
+    rendering.effect.params().animate(rendering.effect.params().indexOf(param::kDisplace), {{0.0, 0.0}, {4.0, 100.0}});
     PF_InData& in_data = rendering.effect.inData();
     in_data.current_time = 48;
     in_data.time_scale = 24;
@@ -220,7 +225,8 @@ TEST_P(PreRender, InputWithoutAMaximumRectangleGivesItsOwnRectangles) {
 }
 
 // A failed read ends the reads and skips the layer checkout; a failed layer checkout leaves the placement and the
-// rectangles alone. Either way the block is handed over for the host to release, and the code comes back.
+// rectangles alone. Either way the block is handed over for the host to release, and the code comes back. Every
+// parameter checkout, a failed one included, is checked in again.
 TEST_P(PreRender, FailuresStillHandTheBlockOver) {
     struct Case {
         const char* name;
@@ -228,21 +234,27 @@ TEST_P(PreRender, FailuresStillHandTheBlockOver) {
         int fromCall;
         bool layerCheckedOut;
         float xDisplace, chromatic, adding;  // the first read, the failing fifth one, the sixth
+        int reads;                           // parameter checkouts, and as many checkins
     };
     const Case cases[] = {
-        {"first parameter checkout", "checkout_param", 1, false, 0.0f, 0.0f, 0.0f},
-        {"fifth parameter checkout", "checkout_param", 5, false, 0.001f, 0.0f, 0.0f},
-        {"fifth parameter checkin", "checkin_param", 5, false, 0.001f, 0.5f, 0.0f},
-        {"last parameter checkout", "checkout_param", 14, false, 0.001f, 0.5f, 0.5f},
-        {"layer checkout", nullptr, 0, true, 0.001f, 0.5f, 0.5f},
+        {"first parameter checkout", "checkout_param", 1, false, 0.0f, 0.0f, 0.0f, 1},
+        {"fifth parameter checkout", "checkout_param", 5, false, 0.001f, 0.0f, 0.0f, 5},
+        {"fifth parameter checkin", "checkin_param", 5, false, 0.001f, 0.5f, 0.0f, 5},
+        {"last parameter checkout", "checkout_param", 14, false, 0.001f, 0.5f, 0.5f, 14},
+        {"layer checkout", nullptr, 0, true, 0.001f, 0.5f, 0.5f, 14},
     };
+    host::Faults& faults = rendering.app.faults();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        rendering.app.faults().clear();
-        if (c.call) rendering.app.faults().fail(c.call, PF_Err_OUT_OF_MEMORY, c.fromCall, 1);
+        faults.clear();
+        if (c.call) faults.fail(c.call, PF_Err_OUT_OF_MEMORY, c.fromCall, 1);
         checkout.result = c.call ? PF_Err_NONE : PF_Err_OUT_OF_MEMORY;
         checkout.calls = 0;
+        const int checkoutsBefore = faults.calls("checkout_param");
+        const int checkinsBefore = faults.calls("checkin_param");
         EXPECT_EQ(preRender(), PF_Err_OUT_OF_MEMORY);
+        EXPECT_EQ(faults.calls("checkout_param") - checkoutsBefore, c.reads);
+        EXPECT_EQ(faults.calls("checkin_param") - checkinsBefore, c.reads);
         ASSERT_NE(output.pre_render_data, nullptr);
         EXPECT_NE(output.delete_pre_render_data_func, nullptr);
         EXPECT_EQ(output.flags, 0x103);
