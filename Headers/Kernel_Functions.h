@@ -48,8 +48,8 @@ GK_DEVICE_FUNCTION float4 getTexture(GK_READ float4* buffer, float2 uv, float w,
         v = v > 1.0f ? 2.0f - v : v;
         uv = make_float2(u - px, v - py);
     }
-    const unsigned int tx = toTexel(uv.x * w);
-    const unsigned int ty = toTexel(uv.y * h);
+    const unsigned int tx = toTexel(uv.x * w, w);
+    const unsigned int ty = toTexel(uv.y * h, h);
     return bgra(ReadFloat4(buffer, ty * pitch + tx, in16f));
 }
 

@@ -107,6 +107,34 @@ TEST_P(MainKernelTest, ZeroIterationsGiveOneColourAndSampleEachPixelItself) {
     }
 }
 
+TEST_P(MainKernelTest, ZeroDisplacementWithoutMaskGivesAnEightBitPictureBackUnchanged) {
+    // Multiplier 0 makes the mask 0, so the output is the sampled picture; with no displacement
+    // every pixel must sample itself, at any size (not only where x / w * w happens to be exact).
+    struct Size {
+        std::uint32_t w, h;
+    };
+    for (const Size& size : {Size{1, 1}, Size{3, 7}, Size{37, 29}, Size{1277, 719}, Size{4095, 3}, Size{5, 4093}}) {
+        SCOPED_TRACE(testing::Message() << size.w << " x " << size.h);
+        Frame in(size.w, size.h), out(size.w, size.h);
+        std::uint32_t state = 12345;
+        for (std::uint32_t y = 0; y < size.h; ++y) {
+            for (std::uint32_t x = 0; x < size.w; ++x) {
+                Pixel p;
+                for (float& c : p) {
+                    state = state * 1664525u + 1013904223u;
+                    c = float(state >> 24) / 255.0f;
+                }
+                in.set(x, y, p);
+            }
+        }
+        KernelData d = defaultControls();
+        d.multiplier = 0.0f;
+        d.x_displace = d.y_displace = 0.0f;
+        runMain(kernels(), in, out, d);
+        EXPECT_TRUE(out.bytes == in.bytes);
+    }
+}
+
 // With one iteration, a = cos(time / 2 + seed / 2) alone and d = sin(a + seed): with the mask
 // off (multiplier 0) and no chromatic split, the output is the input read at
 // (x + d * x_displace, y + a * y_displace). Seeds with the same integer half give the same a.

@@ -50,3 +50,23 @@ GK_KERNEL_FUNCTION(SampleProbe,
         samples[inXY.x] = getTexture(image, uvs[inXY.x], (float)width, (float)height, pitch, 0);
     }
 }
+
+// For thread (x, y), x <= y: whether getTexture at a pixel's own position x / extent reads
+// that pixel, for every extent = y + 1 up to `size`, along the columns (vertical 0) or the
+// rows (vertical 1) of `line`, where pixel i holds i. reads[y * size + x] = 1 when it does.
+GK_KERNEL_FUNCTION(OwnTexelProbe,
+    ((GK_READ, float4, line))
+    ((GK_WRITE, uchar, reads)),
+    ((unsigned int, size))
+    ((int, vertical)),
+    inXY)
+{
+    if (inXY.x > inXY.y || inXY.y >= size) {
+        return;
+    }
+    const float extent = (float)(inXY.y + 1);
+    const float own = (float)inXY.x / extent;
+    const float4 p = vertical ? getTexture(line, make_float2(0.0f, own), 1.0f, extent, 1, 0)
+                              : getTexture(line, make_float2(own, 0.0f), extent, 1.0f, (int)size, 0);
+    reads[inXY.y * size + inXY.x] = p.x == (float)inXY.x ? 1 : 0;
+}
