@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+
 namespace {
 
 class MainKernelTest : public ::testing::TestWithParam<Framework> {
@@ -67,6 +70,122 @@ TEST_P(MainKernelTest, WorkedPixelsBlendAUniformInput) {
         EXPECT_NEAR(p[1], blend(input[1], w.g), kWorkedTolerance);
         EXPECT_NEAR(p[2], blend(input[2], w.r), kWorkedTolerance);
         EXPECT_EQ(p[3], input[3]);
+    }
+}
+
+// Worked values of a 6 x 4 image with every control of the pattern away from zero, computed
+// once in double precision from the effect's described mathematics (a small script, separate
+// from the kernel source): the rotated coordinates, the loop, the colour, the YIQ hue
+// rotation and the mask.
+constexpr WorkedPixel kTurnedPixels[] = {
+    {0, 0, 0.57188f, 0.96487f, 0.32831f, 0.44777f},
+    {2, 1, 0.56276f, 0.92192f, 0.38278f, 0.54080f},
+    {1, 3, 0.94031f, 0.97069f, 0.86024f, 0.02302f},
+};
+
+KernelData turnedControls() {
+    KernelData d = workedControls();
+    d.seed = 3;
+    d.time = 1.3f;
+    d.angle = 0.7f;
+    d.hue = 1.1f;
+    d.power = 2.0f;
+    return d;
+}
+
+TEST_P(MainKernelTest, WorkedPixelsWithSeedTimeAngleAndHue) {
+    Frame in(6, 4), out(6, 4);
+    KernelData d = turnedControls();
+    d.output_alpha = true;
+    runMain(kernels(), in, out, d);
+    for (const WorkedPixel& w : kTurnedPixels) {
+        SCOPED_TRACE(testing::Message() << "pixel " << w.x << "," << w.y);
+        const Pixel p = out.get(w.x, w.y);
+        EXPECT_NEAR(p[0], w.b, kWorkedTolerance);
+        EXPECT_NEAR(p[1], w.g, kWorkedTolerance);
+        EXPECT_NEAR(p[2], w.r, kWorkedTolerance);
+        EXPECT_NEAR(p[3], w.mask, kWorkedTolerance);
+    }
+}
+
+// The three displaced reads of a 37 x 23 image whose every channel holds its pixel's number,
+// column + 37 x row: blue is read at the shift times (1 + chromatic), green and alpha at the
+// shift, red at the shift times (1 - chromatic), each mirror-wrapped into the image. Worked
+// like kTurnedPixels (the pattern and mask there, then the three sample positions and their
+// texels, each at least 0.19 pixel from a texel edge).
+struct WorkedSamples {
+    std::uint32_t x, y;
+    float r, g, b, mask;
+    std::uint32_t blue[2], green[2], red[2];   // the texel each channel comes from
+};
+constexpr WorkedSamples kWorkedSamples[] = {
+    {22, 7, 0.93458f, 0.64237f, 1.00961f, 0.32667f, {31, 10}, {28, 9}, {25, 8}},
+    {5, 2, 0.77636f, 0.83508f, 0.90358f, 0.14471f, {10, 7}, {8, 3}, {6, 0}},
+    {33, 20, 0.70799f, 0.62486f, 0.97025f, 0.82166f, {34, 1}, {35, 5}, {34, 14}},
+    {31, 2, 0.70107f, 1.00294f, 0.75697f, 0.04072f, {14, 13}, {23, 9}, {32, 5}},
+};
+
+TEST_P(MainKernelTest, EachChannelComesFromItsOwnDisplacedTexel) {
+    const std::uint32_t w = 37, h = 23;
+    Frame in(w, h), out(w, h);
+    for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const float number = float(x + w * y);
+            in.set(x, y, {number, number, number, number});
+        }
+    }
+    KernelData d = workedControls();
+    d.seed = 1;
+    d.time = 0.6f;
+    d.angle = 0.3f;
+    d.hue = 0.4f;
+    d.x_displace = 0.08f;
+    d.y_displace = 0.12f;
+    d.chromatic = 0.5f;
+    d.adding = 0.5f;
+    runMain(kernels(), in, out, d);
+
+    for (const WorkedSamples& s : kWorkedSamples) {
+        SCOPED_TRACE(testing::Message() << "pixel " << s.x << "," << s.y);
+        const Pixel p = out.get(s.x, s.y);
+        // Undo the blend f + (f * adding + col - f) * mask to find the number that was read.
+        auto texel = [&](float blended, float col) {
+            const float number = (blended - col * s.mask) / (1.0f - s.mask + d.adding * s.mask);
+            EXPECT_NEAR(number, std::round(number), 0.05f);
+            const auto n = static_cast<std::uint32_t>(std::lround(number));
+            return std::array<std::uint32_t, 2>{n % w, n / w};
+        };
+        EXPECT_EQ(texel(p[0], s.b), (std::array<std::uint32_t, 2>{s.blue[0], s.blue[1]})) << "blue";
+        EXPECT_EQ(texel(p[1], s.g), (std::array<std::uint32_t, 2>{s.green[0], s.green[1]})) << "green";
+        EXPECT_EQ(texel(p[2], s.r), (std::array<std::uint32_t, 2>{s.red[0], s.red[1]})) << "red";
+        EXPECT_EQ(p[3], float(s.green[0] + w * s.green[1])) << "alpha";
+    }
+}
+
+// The mask, (lum x multiplier) to the power `power` clamped to [0, 1], where pow has no real or
+// no single value: a negative base gives 0; a zero base gives 0 for a positive power, else 1.
+// With no iterations lum is about 0.4897 at every pixel.
+struct MaskCase {
+    float multiplier, power, mask;
+};
+constexpr MaskCase kMaskCases[] = {
+    {-1.0f, 3.0f, 0.0f}, {-1.0f, 0.5f, 0.0f}, {-1.0f, 0.0f, 0.0f}, {-1.0f, -2.0f, 0.0f},
+    {0.0f, 3.0f, 0.0f},  {0.0f, 0.0f, 1.0f},  {0.0f, -2.0f, 1.0f},
+    {1.0f, 1.0f, 0.4897f}, {1.0f, 0.0f, 1.0f}, {1.0f, -1.0f, 1.0f}, {4.0f, 1.0f, 1.0f},
+};
+
+TEST_P(MainKernelTest, MaskRulesWhereThePowerHasNoPlainValue) {
+    for (const MaskCase& c : kMaskCases) {
+        SCOPED_TRACE(testing::Message() << "multiplier " << c.multiplier << ", power " << c.power);
+        Frame in(3, 2), out(3, 2);
+        KernelData d = workedControls();
+        d.iterations = 0;
+        d.multiplier = c.multiplier;
+        d.power = c.power;
+        d.output_alpha = true;
+        runMain(kernels(), in, out, d);
+        for (std::uint32_t y = 0; y < 2; ++y)
+            for (std::uint32_t x = 0; x < 3; ++x) EXPECT_NEAR(out.get(x, y)[3], c.mask, 2e-4f) << x << "," << y;
     }
 }
 
