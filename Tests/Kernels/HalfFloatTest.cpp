@@ -1,6 +1,7 @@
 // The 16-bit path: half floats read and widened exactly, written narrowed toward zero by the
 // OpenCL form and to nearest by the Metal form; OpenCL without its define line ignores the flag.
 
+#include "FrameView.h"
 #include "KernelHarness.h"
 
 #include "Quorvalline_Kernel_OpenCL.h"
@@ -78,7 +79,7 @@ TEST(HalfFloatOpenCL, WithoutTheDefineLineTheFlagIsIgnored) {
     runMain(*plain, in, reference, d, p);
     p.in16f = 1;
     runMain(*plain, in, flagged, d, p);
-    EXPECT_EQ(flagged.bytes, reference.bytes);
+    EXPECT_TRUE(qvtest::picturesMatch(viewOf(flagged), viewOf(reference), 0.0f));
 
     Frame copy(16, 8);
     const ResizeKernelParams r{in.pitch, copy.pitch, 1, 16, 8, 16, 8, 0, 0};

@@ -1,6 +1,7 @@
 // MainKernel on both frameworks: worked pixels, the zero-iteration pattern, seed parity and
 // output-alpha mode.
 
+#include "FrameView.h"
 #include "KernelHarness.h"
 
 #include <gtest/gtest.h>
@@ -283,11 +284,16 @@ TEST_P(MainKernelTest, SeedParity) {
         d.y_displace = vertical ? 0.5f : 0.0f;
         Frame out(w, h);
         runMain(kernels(), in, out, d);
-        return out.bytes;
+        return out;
     };
     for (const SeedPair& s : kSeedPairs) {
         SCOPED_TRACE(testing::Message() << "seeds " << s.first << " and " << s.second << (s.verticalOnly ? " along y" : " along x"));
-        EXPECT_EQ(render(s.first, s.verticalOnly) == render(s.second, s.verticalOnly), s.same);
+        const Frame first = render(s.first, s.verticalOnly), second = render(s.second, s.verticalOnly);
+        if (s.same) {
+            EXPECT_TRUE(qvtest::picturesMatch(viewOf(first), viewOf(second), 0.0f));
+        } else {
+            EXPECT_TRUE(qvtest::picturesDiffer(viewOf(first), viewOf(second), 0.0f));
+        }
     }
 }
 
@@ -300,7 +306,7 @@ TEST_P(MainKernelTest, OutputAlphaModeIgnoresTheInput) {
     d.output_alpha = true;
     runMain(kernels(), dark, fromDark, d);
     runMain(kernels(), bright, fromBright, d);
-    EXPECT_EQ(fromDark.bytes, fromBright.bytes);
+    EXPECT_TRUE(qvtest::picturesMatch(viewOf(fromDark), viewOf(fromBright), 0.0f));
     for (std::uint32_t y = 0; y < h; ++y) {
         for (std::uint32_t x = 0; x < w; ++x) {
             const float alpha = fromDark.get(x, y)[3];
