@@ -17,9 +17,11 @@ GK_DEVICE_FUNCTION float clamp01(float v) {
     return gk_fmin(gk_fmax(v, 0.0f), 1.0f);
 }
 
-// Exchanges components 0 and 2: memory order blue, green, red, alpha <-> red, green, blue, alpha.
-GK_DEVICE_FUNCTION float4 bgra(float4 c) {
-    return make_float4(c.z, c.y, c.x, c.w);
+// Pixels are blue, green, red, alpha in memory; the kernels compute in red, green, blue, alpha.
+// The memory channel of colour channel c (0 red, 1 green, 2 blue, 3 alpha), and back: 0 and 2
+// exchanged.
+GK_DEVICE_FUNCTION int bgra(int c) {
+    return c == 3 ? 3 : 2 - c;
 }
 
 // The texel at position v (in pixels) of a row or column of `extent` pixels: truncation toward

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 namespace {
 
 class HalfFloatTest : public ::testing::TestWithParam<Framework> {
@@ -69,6 +72,52 @@ TEST_P(HalfFloatTest, ResizeCopiesHalfFloatsBitForBit) {
 
 INSTANTIATE_TEST_SUITE_P(Frameworks, HalfFloatTest, ::testing::Values(Framework::OpenCL, Framework::Metal),
                          ::testing::PrintToStringParamName());
+
+// The OpenCL form converts half floats with integer operations of its own (they vectorise); they
+// must give what vload_half and vstore_half_rtz give, bit for bit: every half, and floats at,
+// beside and between the halves' values, specials and a spread of other bit patterns.
+TEST(HalfFloatOpenCL, OwnConversionsMatchTheLibrarysBitForBit) {
+    std::vector<std::uint16_t> halves(65536);
+    std::vector<std::uint32_t> floatBits;
+    for (std::uint32_t h = 0; h < 65536; ++h) {
+        halves[h] = std::uint16_t(h);
+        const float value = halfToFloat(std::uint16_t(h));
+        std::uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        for (std::uint32_t near : {bits - 1, bits, bits + 1, bits + 0x1000, bits + 0x1fff}) floatBits.push_back(near);
+    }
+    for (std::uint32_t special : {0x00000001u, 0x007fffffu, 0x00800000u, 0x7f7fffffu, 0x7f800000u, 0x7f800001u,
+                                  0x7fc00000u, 0x7fffffffu, 0x7fa00000u, 0x477fe000u, 0x477fefffu, 0x477ff000u,
+                                  0x47800000u, 0x387fffffu, 0x38800000u, 0x33800000u, 0x337fffffu})
+        for (std::uint32_t sign : {0u, 0x80000000u}) floatBits.push_back(special | sign);
+    std::uint32_t state = 1;
+    for (int i = 0; i < (1 << 20); ++i) floatBits.push_back(state = state * 1664525u + 1013904223u);
+
+    Bytes halfBytes(halves.size() * 2), floatBytes(floatBits.size() * 4);
+    std::memcpy(halfBytes.data(), halves.data(), halfBytes.size());
+    std::memcpy(floatBytes.data(), floatBits.data(), floatBytes.size());
+    Bytes widened(halves.size() * 8), narrowed(floatBits.size() * 4);
+    const auto floatCount = std::uint32_t(floatBits.size());
+    probeKernels(Framework::OpenCL)
+        .run("HalfConversionProbe", {&halfBytes, &floatBytes, &widened, &narrowed}, {65536u, floatCount}, 4096,
+             (floatCount + 4095) / 4096);
+
+    int wrong = 0;
+    for (std::uint32_t i = 0; i < 65536; ++i) {
+        std::uint32_t ours, library;
+        std::memcpy(&ours, widened.data() + 8 * i, 4);
+        std::memcpy(&library, widened.data() + 8 * i + 4, 4);
+        if (ours != library && ++wrong <= 5) ADD_FAILURE() << std::hex << "half " << i << ": " << ours << " against " << library;
+    }
+    for (std::uint32_t i = 0; i < floatCount; ++i) {
+        std::uint16_t ours, library;
+        std::memcpy(&ours, narrowed.data() + 4 * i, 2);
+        std::memcpy(&library, narrowed.data() + 4 * i + 2, 2);
+        if (ours != library && ++wrong <= 10)
+            ADD_FAILURE() << std::hex << "float " << floatBits[i] << ": " << ours << " against " << library;
+    }
+    EXPECT_EQ(wrong, 0);
+}
 
 TEST(HalfFloatOpenCL, WithoutTheDefineLineTheFlagIsIgnored) {
     auto plain = makeOpenCLRunner(kQuorvalline_Kernel_OpenCLString, false);
