@@ -1,11 +1,8 @@
 #include "Ceiling.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <execution>
 #include <vector>
 
 // Built with -O3 -march=native -ffast-math -fopenmp-simd: the loops below vectorise, their cos, sin,
@@ -13,75 +10,16 @@
 // and a cos of one argument into sincos, nor one that reads through captured references, so every
 // loop reads plain local pointers and values.
 
-// Threads that share the rows of each frame, a few rows at a time.
-struct CeilingRender::Workers {
-    explicit Workers(const CeilingRender& owner) : owner(owner) {
-        const unsigned count = std::max(1u, std::thread::hardware_concurrency());
-        for (unsigned i = 1; i < count; ++i) threads.emplace_back([this] { serve(); });
-    }
-    ~Workers() {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            stopping = true;
-        }
-        started.notify_all();
-        for (std::thread& t : threads) t.join();
-    }
-
-    void frame(const float* in, float* out) {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            input = in, output = out;
-            nextRow = 0;
-            busy = threads.size();
-            ++generation;
-        }
-        started.notify_all();
-        takeRows();
-        std::unique_lock<std::mutex> lock(mutex);
-        finished.wait(lock, [this] { return busy == 0; });
-    }
-
-    void serve() {
-        unsigned long seen = 0;
-        for (;;) {
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                started.wait(lock, [&] { return stopping || generation != seen; });
-                if (stopping) return;
-                seen = generation;
-            }
-            takeRows();
-            std::lock_guard<std::mutex> lock(mutex);
-            if (--busy == 0) finished.notify_one();
-        }
-    }
-
-    void takeRows() {
-        constexpr std::uint32_t kRows = 4;
-        for (std::uint32_t first; (first = nextRow.fetch_add(kRows)) < owner.height_;) {
-            owner.renderRows(first, std::min(first + kRows, owner.height_), input, output);
-        }
-    }
-
-    const CeilingRender& owner;
-    std::vector<std::thread> threads;
-    std::mutex mutex;
-    std::condition_variable started, finished;
-    bool stopping = false;
-    unsigned long generation = 0;
-    std::size_t busy = 0;
-    std::atomic<std::uint32_t> nextRow{0};
-    const float* input = nullptr;
-    float* output = nullptr;
-};
-
 CeilingRender::CeilingRender(std::uint32_t width, std::uint32_t height, const KernelData& controls)
-    : width_(width), height_(height), controls_(controls), workers_(std::make_unique<Workers>(*this)) {}
+    : width_(width), height_(height), controls_(controls) {
+    for (std::uint32_t first = 0; first < height; first += kRowsPerTask) firstRows_.push_back(first);
+}
 
-CeilingRender::~CeilingRender() = default;
-
-void CeilingRender::render(const float* input, float* output) { workers_->frame(input, output); }
+void CeilingRender::render(const float* input, float* output) {
+    std::for_each(std::execution::par, firstRows_.begin(), firstRows_.end(), [&](std::uint32_t first) {
+        renderRows(first, std::min(first + kRowsPerTask, height_), input, output);
+    });
+}
 
 namespace {
 

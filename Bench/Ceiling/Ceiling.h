@@ -11,25 +11,22 @@
 #include "Kernel_Data.h"
 
 #include <cstdint>
-#include <memory>
+#include <vector>
 
 class CeilingRender {
 public:
     CeilingRender(std::uint32_t width, std::uint32_t height, const KernelData& controls);
-    ~CeilingRender();
-    CeilingRender(const CeilingRender&) = delete;
-    CeilingRender& operator=(const CeilingRender&) = delete;
 
-    // One frame, on every core; returns when it is done.
+    // One frame, on every core (the standard parallel algorithm), a few rows per task; returns when it is done.
     void render(const float* input, float* output);
 
 private:
+    static constexpr std::uint32_t kRowsPerTask = 4;
     void renderRows(std::uint32_t first, std::uint32_t end, const float* input, float* output) const;
 
     std::uint32_t width_, height_;
     KernelData controls_;
-    struct Workers;
-    std::unique_ptr<Workers> workers_;
+    std::vector<std::uint32_t> firstRows_;
 };
 
 #endif

@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -16,7 +18,11 @@ protected:
     KernelRunner& kernels() { return effectKernels(GetParam()); }
 };
 
-// A 4 x 2 image with the pattern's worked values (colour after the hue shift, then the mask).
+// The pattern's worked values (colour after the hue shift, then the mask) at pixels of small
+// images. kWorkedPixels: a 4 x 2 image with seed, time, angle and hue 0. kTurnedPixels: a 6 x 4
+// image with every control of the pattern away from zero, computed once in double precision from
+// the effect's described mathematics (a small script, separate from the kernel source): the
+// rotated coordinates, the loop, the colour, the YIQ hue rotation and the mask.
 struct WorkedPixel {
     std::uint32_t x, y;
     float r, g, b, mask;
@@ -24,6 +30,11 @@ struct WorkedPixel {
 constexpr WorkedPixel kWorkedPixels[] = {
     {0, 0, 0.80433f, 0.84744f, 0.92110f, 0.10527f},
     {3, 1, 0.85628f, 0.94065f, 0.87797f, 0.02072f},
+};
+constexpr WorkedPixel kTurnedPixels[] = {
+    {0, 0, 0.57188f, 0.96487f, 0.32831f, 0.44777f},
+    {2, 1, 0.56276f, 0.92192f, 0.38278f, 0.54080f},
+    {1, 3, 0.94031f, 0.97069f, 0.86024f, 0.02302f},
 };
 constexpr float kWorkedTolerance = 2e-4f;   // the worked values carry five decimals
 
@@ -39,18 +50,41 @@ KernelData workedControls() {
     return d;
 }
 
-TEST_P(MainKernelTest, WorkedPixelsInOutputAlphaMode) {
-    Frame in(4, 2), out(4, 2);
+KernelData turnedControls() {
     KernelData d = workedControls();
-    d.output_alpha = true;
-    runMain(kernels(), in, out, d);
-    for (const WorkedPixel& w : kWorkedPixels) {
-        SCOPED_TRACE(testing::Message() << "pixel " << w.x << "," << w.y);
-        const Pixel p = out.get(w.x, w.y);
-        EXPECT_NEAR(p[0], w.b, kWorkedTolerance);
-        EXPECT_NEAR(p[1], w.g, kWorkedTolerance);
-        EXPECT_NEAR(p[2], w.r, kWorkedTolerance);
-        EXPECT_NEAR(p[3], w.mask, kWorkedTolerance);
+    d.seed = 3;
+    d.time = 1.3f;
+    d.angle = 0.7f;
+    d.hue = 1.1f;
+    d.power = 2.0f;
+    return d;
+}
+
+struct WorkedFrame {
+    const char* name;
+    std::uint32_t width, height;
+    KernelData controls;
+    std::vector<WorkedPixel> pixels;
+};
+
+TEST_P(MainKernelTest, WorkedPixelsInOutputAlphaMode) {
+    const WorkedFrame frames[] = {
+        {"zero seed, time, angle and hue", 4, 2, workedControls(), {std::begin(kWorkedPixels), std::end(kWorkedPixels)}},
+        {"seed, time, angle and hue", 6, 4, turnedControls(), {std::begin(kTurnedPixels), std::end(kTurnedPixels)}},
+    };
+    for (const WorkedFrame& frame : frames) {
+        Frame in(frame.width, frame.height), out(frame.width, frame.height);
+        KernelData d = frame.controls;
+        d.output_alpha = true;
+        runMain(kernels(), in, out, d);
+        for (const WorkedPixel& w : frame.pixels) {
+            SCOPED_TRACE(testing::Message() << frame.name << ", pixel " << w.x << "," << w.y);
+            const Pixel p = out.get(w.x, w.y);
+            EXPECT_NEAR(p[0], w.b, kWorkedTolerance);
+            EXPECT_NEAR(p[1], w.g, kWorkedTolerance);
+            EXPECT_NEAR(p[2], w.r, kWorkedTolerance);
+            EXPECT_NEAR(p[3], w.mask, kWorkedTolerance);
+        }
     }
 }
 
@@ -71,41 +105,6 @@ TEST_P(MainKernelTest, WorkedPixelsBlendAUniformInput) {
         EXPECT_NEAR(p[1], blend(input[1], w.g), kWorkedTolerance);
         EXPECT_NEAR(p[2], blend(input[2], w.r), kWorkedTolerance);
         EXPECT_EQ(p[3], input[3]);
-    }
-}
-
-// Worked values of a 6 x 4 image with every control of the pattern away from zero, computed
-// once in double precision from the effect's described mathematics (a small script, separate
-// from the kernel source): the rotated coordinates, the loop, the colour, the YIQ hue
-// rotation and the mask.
-constexpr WorkedPixel kTurnedPixels[] = {
-    {0, 0, 0.57188f, 0.96487f, 0.32831f, 0.44777f},
-    {2, 1, 0.56276f, 0.92192f, 0.38278f, 0.54080f},
-    {1, 3, 0.94031f, 0.97069f, 0.86024f, 0.02302f},
-};
-
-KernelData turnedControls() {
-    KernelData d = workedControls();
-    d.seed = 3;
-    d.time = 1.3f;
-    d.angle = 0.7f;
-    d.hue = 1.1f;
-    d.power = 2.0f;
-    return d;
-}
-
-TEST_P(MainKernelTest, WorkedPixelsWithSeedTimeAngleAndHue) {
-    Frame in(6, 4), out(6, 4);
-    KernelData d = turnedControls();
-    d.output_alpha = true;
-    runMain(kernels(), in, out, d);
-    for (const WorkedPixel& w : kTurnedPixels) {
-        SCOPED_TRACE(testing::Message() << "pixel " << w.x << "," << w.y);
-        const Pixel p = out.get(w.x, w.y);
-        EXPECT_NEAR(p[0], w.b, kWorkedTolerance);
-        EXPECT_NEAR(p[1], w.g, kWorkedTolerance);
-        EXPECT_NEAR(p[2], w.r, kWorkedTolerance);
-        EXPECT_NEAR(p[3], w.mask, kWorkedTolerance);
     }
 }
 
