@@ -20,7 +20,8 @@ void CeilingFrame(benchmark::State& state) {
     float* output = reinterpret_cast<float*>(out.bytes.data());
     ceiling.render(input, output);   // first frame outside the timing
     for (auto _ : state) ceiling.render(input, output);
-    state.counters["MP/s"] = benchmark::Counter(double(kWidth) * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MP/s"] =
+        benchmark::Counter(double(kWidth) * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 BENCHMARK(CeilingFrame)->Arg(8)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();

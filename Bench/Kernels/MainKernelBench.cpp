@@ -53,13 +53,16 @@ void MainKernelFrame(benchmark::State& state, Framework framework) {
         kernelMs.push_back(std::chrono::duration<double, std::milli>(end - between).count());
         state.SetIterationTime(kernelMs.back() / 1000.0);
     }
-    state.counters["MP/s"] = benchmark::Counter(double(kWidth) * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MP/s"] =
+        benchmark::Counter(double(kWidth) * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["ceiling_ms"] = median(ceilingMs);
     state.counters["x_ceiling"] = median(kernelMs) / median(ceilingMs);
 }
 
-BENCHMARK_CAPTURE(MainKernelFrame, OpenCL, Framework::OpenCL)->Arg(8)->Arg(20)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK_CAPTURE(MainKernelFrame, Metal, Framework::Metal)->Arg(8)->Arg(20)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(MainKernelFrame, OpenCL, Framework::OpenCL)
+    ->Arg(8)->Arg(20)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(MainKernelFrame, Metal, Framework::Metal)
+    ->Arg(8)->Arg(20)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

@@ -107,7 +107,8 @@ TEST(HalfFloatOpenCL, OwnConversionsMatchTheLibrarysBitForBit) {
         std::uint32_t ours, library;
         std::memcpy(&ours, widened.data() + 8 * i, 4);
         std::memcpy(&library, widened.data() + 8 * i + 4, 4);
-        if (ours != library && ++wrong <= 5) ADD_FAILURE() << std::hex << "half " << i << ": " << ours << " against " << library;
+        if (ours != library && ++wrong <= 5)
+            ADD_FAILURE() << std::hex << "half " << i << ": " << ours << " against " << library;
     }
     for (std::uint32_t i = 0; i < floatCount; ++i) {
         std::uint16_t ours, library;

@@ -69,7 +69,8 @@ struct WorkedFrame {
 
 TEST_P(MainKernelTest, WorkedPixelsInOutputAlphaMode) {
     const WorkedFrame frames[] = {
-        {"zero seed, time, angle and hue", 4, 2, workedControls(), {std::begin(kWorkedPixels), std::end(kWorkedPixels)}},
+        {"zero seed, time, angle and hue", 4, 2, workedControls(),
+         {std::begin(kWorkedPixels), std::end(kWorkedPixels)}},
         {"seed, time, angle and hue", 6, 4, turnedControls(), {std::begin(kTurnedPixels), std::end(kTurnedPixels)}},
     };
     for (const WorkedFrame& frame : frames) {
