@@ -2,7 +2,12 @@
 #define KERNEL_FUNCTIONS_H
 
 // The effect's kernel functions: pattern rotation, YIQ hue rotation, the luminance mask and
-// the mirror-wrapped nearest-pixel read.
+// the mirror-wrapped nearest-pixel read. They work on scalars (a colour is a record of three):
+// OpenCL on a CPU vectorises across work-items only code without vector-typed values.
+
+typedef struct Rgb {
+    float r, g, b;
+} Rgb;
 
 GK_DEVICE_FUNCTION float2 rotateUV(float2 p, float angle) {
     const float c = gk_cos(angle);
@@ -10,19 +15,20 @@ GK_DEVICE_FUNCTION float2 rotateUV(float2 p, float angle) {
     return make_float2(p.x * c - p.y * s, p.x * s + p.y * c);
 }
 
-// Rotates the hue of an RGB colour (components x, y, z) in YIQ space; w passes through.
-GK_DEVICE_FUNCTION float4 hueShift(float4 c, float h) {
-    const float Y = 0.299f * c.x + 0.587f * c.y + 0.114f * c.z;
-    float I = 0.596f * c.x - 0.275f * c.y - 0.321f * c.z;
-    float Q = 0.212f * c.x - 0.523f * c.y + 0.311f * c.z;
-    const float hue = gk_atan2(Q, I) + h;
-    const float chroma = gk_sqrt(I * I + Q * Q);
-    Q = chroma * gk_sin(hue);
-    I = chroma * gk_cos(hue);
-    return make_float4(Y + 0.956f * I + 0.621f * Q,
-                       Y - 0.272f * I - 0.647f * Q,
-                       Y - 1.107f * I + 1.704f * Q,
-                       c.w);
+// Rotates the hue of an RGB colour by h in YIQ space, given cos h and sin h. The chroma plane
+// (I, Q) is turned by h: the same as taking the angle atan2(Q, I) + h at the radius
+// sqrt(I^2 + Q^2), with fewer roundings and no atan2 per pixel; every form uses this one.
+GK_DEVICE_FUNCTION Rgb hueShift(Rgb c, float cosHue, float sinHue) {
+    const float Y = 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
+    const float I = 0.596f * c.r - 0.275f * c.g - 0.321f * c.b;
+    const float Q = 0.212f * c.r - 0.523f * c.g + 0.311f * c.b;
+    const float turnedI = I * cosHue - Q * sinHue;
+    const float turnedQ = I * sinHue + Q * cosHue;
+    Rgb shifted;
+    shifted.r = Y + 0.956f * turnedI + 0.621f * turnedQ;
+    shifted.g = Y - 0.272f * turnedI - 0.647f * turnedQ;
+    shifted.b = Y - 1.107f * turnedI + 1.704f * turnedQ;
+    return shifted;
 }
 
 // The mask: (lum * multiplier) to the power `power`, clamped to [0, 1]. A negative base has
@@ -36,21 +42,22 @@ GK_DEVICE_FUNCTION float luminanceMask(float lum, float multiplier, float power)
     return clamp01(m);
 }
 
-// Nearest read at uv in [0, 1) x [0, 1) of a w x h image; a uv outside on either axis is
-// mirror-wrapped on both axes. Returns red, green, blue, alpha.
-GK_DEVICE_FUNCTION float4 getTexture(GK_READ float4* buffer, float2 uv, float w, float h, int pitch, int in16f) {
-    if (uv.x < 0.0f || uv.x >= 1.0f || uv.y < 0.0f || uv.y >= 1.0f) {
+// Channel `channel` (0 red, 1 green, 2 blue, 3 alpha) of the nearest read at (u, v) in
+// [0, 1) x [0, 1) of a w x h image; a position outside on either axis is mirror-wrapped on
+// both axes. halfPixels as the macro layer's gk_half_pixels gives it.
+GK_DEVICE_FUNCTION float getTexture(GK_READ float4* buffer, float u, float v, float w, float h, int pitch,
+                                    int halfPixels, int channel) {
+    if (u < 0.0f || u >= 1.0f || v < 0.0f || v >= 1.0f) {
         const float px = 1.0f / w;
         const float py = 1.0f / h;
-        float u = mod(uv.x + px, 2.0f);
-        float v = mod(uv.y + py, 2.0f);
-        u = u > 1.0f ? 2.0f - u : u;
-        v = v > 1.0f ? 2.0f - v : v;
-        uv = make_float2(u - px, v - py);
+        u = mod(u + px, 2.0f);
+        v = mod(v + py, 2.0f);
+        u = (u > 1.0f ? 2.0f - u : u) - px;
+        v = (v > 1.0f ? 2.0f - v : v) - py;
     }
-    const unsigned int tx = toTexel(uv.x * w);
-    const unsigned int ty = toTexel(uv.y * h);
-    return bgra(ReadFloat4(buffer, ty * pitch + tx, in16f));
+    const int tx = (int)toTexel(u * w, w);
+    const int ty = (int)toTexel(v * h, h);
+    return ReadChannel(buffer, ty * pitch + tx, bgra(channel), halfPixels);
 }
 
 #endif  // KERNEL_FUNCTIONS_H

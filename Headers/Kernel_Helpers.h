@@ -17,14 +17,21 @@ GK_DEVICE_FUNCTION float clamp01(float v) {
     return gk_fmin(gk_fmax(v, 0.0f), 1.0f);
 }
 
-// Exchanges components 0 and 2: memory order blue, green, red, alpha <-> red, green, blue, alpha.
-GK_DEVICE_FUNCTION float4 bgra(float4 c) {
-    return make_float4(c.z, c.y, c.x, c.w);
+// Pixels are blue, green, red, alpha in memory; the kernels compute in red, green, blue, alpha.
+// The memory channel of colour channel c (0 red, 1 green, 2 blue, 3 alpha), and back: 0 and 2
+// exchanged.
+GK_DEVICE_FUNCTION int bgra(int c) {
+    return c == 3 ? 3 : 2 - c;
 }
 
-// Truncation toward zero, saturating at 0.
-GK_DEVICE_FUNCTION unsigned int toTexel(float v) {
-    return (unsigned int)gk_fmax(v, 0.0f);
+// The texel at position v (in pixels) of a row or column of `extent` pixels: truncation toward
+// zero, kept within [0, extent - 1]. The position is first raised by 2^-20 of itself (8 to 16
+// units in the last place), so that a position a rounding error below a whole number counts as
+// that number: a pixel's own position x / w, scaled back by w, lands just below x for many
+// widths, and differently under each framework's rounding; it must read pixel x everywhere.
+// The raise may carry a position just below the far edge onto it, hence the upper bound.
+GK_DEVICE_FUNCTION unsigned int toTexel(float v, float extent) {
+    return (unsigned int)gk_fmin(gk_fmax(v * 1.00000095367431640625f, 0.0f), extent - 1.0f);
 }
 
 #endif  // KERNEL_HELPERS_H

@@ -1,18 +1,29 @@
-// MainKernel on a 1920 x 1080 frame (32-bit floats, default controls), in megapixels per second.
-// Buffers stay on the device; each iteration is one launch and its wait.
+// MainKernel on a 1920 x 1080 frame (32-bit floats, default controls) against the speed ceiling of the same work
+// on this CPU (Bench/Ceiling). Each iteration renders one ceiling frame, then one kernel frame (one launch and its
+// wait; the buffers stay on the device); the time is the kernel's, and x_ceiling is the kernel's median frame time
+// over the ceiling's, both from this run, so a busy machine moves them together.
 
+#include "Ceiling.h"
 #include "KernelHarness.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <vector>
 
 namespace {
 
 constexpr std::uint32_t kWidth = 1920, kHeight = 1080;
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 void MainKernelFrame(benchmark::State& state, Framework framework) {
-    Frame in(kWidth, kHeight), out(kWidth, kHeight);
+    Frame in(kWidth, kHeight), out(kWidth, kHeight), ceilingOut(kWidth, kHeight);
     for (std::uint32_t y = 0; y < kHeight; ++y)
         for (std::uint32_t x = 0; x < kWidth; ++x) in.set(x, y, {float(x) / kWidth, float(y) / kHeight, 0.5f, 1.0f});
     KernelData d = defaultControls();
@@ -24,13 +35,34 @@ void MainKernelFrame(benchmark::State& state, Framework framework) {
         "MainKernel", {&in.bytes, &out.bytes, &block},
         {std::uint32_t(p.inCurPitch), std::uint32_t(p.inDstPitch), std::uint32_t(p.in16f), p.inWidth, p.inHeight},
         kWidth, kHeight);
-    launch->launchAndWait();   // first launch outside the timing
-    for (auto _ : state) launch->launchAndWait();
-    state.counters["MP/s"] = benchmark::Counter(double(kWidth) * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    CeilingRender ceiling(kWidth, kHeight, d);
+    const float* ceilingIn = reinterpret_cast<const float*>(in.bytes.data());
+    float* ceilingDst = reinterpret_cast<float*>(ceilingOut.bytes.data());
+    launch->launchAndWait();   // first frames outside the timing
+    ceiling.render(ceilingIn, ceilingDst);
+
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> kernelMs, ceilingMs;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        ceiling.render(ceilingIn, ceilingDst);
+        const auto between = Clock::now();
+        launch->launchAndWait();
+        const auto end = Clock::now();
+        ceilingMs.push_back(std::chrono::duration<double, std::milli>(between - start).count());
+        kernelMs.push_back(std::chrono::duration<double, std::milli>(end - between).count());
+        state.SetIterationTime(kernelMs.back() / 1000.0);
+    }
+    state.counters["MP/s"] =
+        benchmark::Counter(double(kWidth) * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["ceiling_ms"] = median(ceilingMs);
+    state.counters["x_ceiling"] = median(kernelMs) / median(ceilingMs);
 }
 
-BENCHMARK_CAPTURE(MainKernelFrame, OpenCL, Framework::OpenCL)->Arg(8)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(MainKernelFrame, Metal, Framework::Metal)->Arg(8)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(MainKernelFrame, OpenCL, Framework::OpenCL)
+    ->Arg(8)->Arg(20)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(MainKernelFrame, Metal, Framework::Metal)
+    ->Arg(8)->Arg(20)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

@@ -11,12 +11,38 @@ typedef bool gk_buffer_bool;
 
 #define gk_cos(x) cosf(x)
 #define gk_sin(x) sinf(x)
-#define gk_sqrt(x) sqrtf(x)
 #define gk_floor(x) floorf(x)
 #define gk_fmin(a, b) fminf((a), (b))
 #define gk_fmax(a, b) fmaxf((a), (b))
-#define gk_atan2(y, x) atan2f((y), (x))
 #define gk_powr(x, y) powf((x), (y))
+
+#define gk_half_pixels(in16f) ((in16f) != 0)
+
+// One channel of pixel `index`; halfPixels as gk_half_pixels gives it.
+GK_DEVICE_FUNCTION float ReadChannel(const float4* buffer, int index, int channel, int halfPixels) {
+    if (halfPixels) {
+        return __half2float(reinterpret_cast<const __half*>(buffer)[4 * index + channel]);
+    }
+    return reinterpret_cast<const float*>(buffer)[4 * index + channel];
+}
+
+// The four channels of pixel `index`, in memory order; half floats are narrowed to nearest.
+GK_DEVICE_FUNCTION void WriteChannels(float c0, float c1, float c2, float c3, float4* buffer, int index,
+                                      int halfPixels) {
+    if (halfPixels) {
+        __half* p = reinterpret_cast<__half*>(buffer) + 4 * index;
+        p[0] = __float2half_rn(c0);
+        p[1] = __float2half_rn(c1);
+        p[2] = __float2half_rn(c2);
+        p[3] = __float2half_rn(c3);
+    } else {
+        float* p = reinterpret_cast<float*>(buffer) + 4 * index;
+        p[0] = c0;
+        p[1] = c1;
+        p[2] = c2;
+        p[3] = c3;
+    }
+}
 
 GK_DEVICE_FUNCTION float4 ReadFloat4(const float4* buffer, unsigned int index, int in16f) {
     if (in16f) {

@@ -15,12 +15,38 @@ typedef bool gk_buffer_bool;
 
 #define gk_cos(x) metal::cos(x)
 #define gk_sin(x) metal::sin(x)
-#define gk_sqrt(x) metal::sqrt(x)
 #define gk_floor(x) metal::floor(x)
 #define gk_fmin(a, b) metal::fmin((a), (b))
 #define gk_fmax(a, b) metal::fmax((a), (b))
-#define gk_atan2(y, x) metal::atan2((y), (x))
 #define gk_powr(x, y) metal::powr((x), (y))
+
+#define gk_half_pixels(in16f) ((in16f) != 0)
+
+// One channel of pixel `index`; halfPixels as gk_half_pixels gives it.
+GK_DEVICE_FUNCTION float ReadChannel(const device float4* buffer, int index, int channel, int halfPixels) {
+    if (halfPixels) {
+        return float(((const device half*)buffer)[4 * index + channel]);
+    }
+    return ((const device float*)buffer)[4 * index + channel];
+}
+
+// The four channels of pixel `index`, in memory order; half floats are narrowed to nearest.
+GK_DEVICE_FUNCTION void WriteChannels(float c0, float c1, float c2, float c3, device float4* buffer, int index,
+                                      int halfPixels) {
+    if (halfPixels) {
+        device half* p = (device half*)buffer + 4 * index;
+        p[0] = half(c0);
+        p[1] = half(c1);
+        p[2] = half(c2);
+        p[3] = half(c3);
+    } else {
+        device float* p = (device float*)buffer + 4 * index;
+        p[0] = c0;
+        p[1] = c1;
+        p[2] = c2;
+        p[3] = c3;
+    }
+}
 
 GK_DEVICE_FUNCTION float4 ReadFloat4(const device float4* buffer, uint index, int in16f) {
     if (in16f) {

@@ -9,6 +9,7 @@
 
 #include "Render/ImageFiles.h"
 #include "Render/TestCard.h"
+#include "PictureComparison.h"
 #include "TestSupport.h"
 
 namespace {
@@ -42,20 +43,6 @@ std::vector<std::string> leftovers(const fs::path& folder) {
     return names;
 }
 
-// The share of pixels whose channels differ by more than `tolerance`.
-double differingShare(const host::Image& a, const host::Image& b, float tolerance) {
-    size_t differing = 0;
-    for (size_t i = 0; i < a.rgba.size(); i += 4) {
-        for (size_t c = 0; c < 4; ++c) {
-            if (std::fabs(a.rgba[i + c] - b.rgba[i + c]) > tolerance) {
-                ++differing;
-                break;
-            }
-        }
-    }
-    return double(differing) / double(a.rgba.size() / 4);
-}
-
 class RenderCommand : public ::testing::Test {
 protected:
     qvtest::TempDir dir;
@@ -75,7 +62,7 @@ TEST_F(RenderCommand, RendersTheTestCardWithNothingGiven) {
         << r.err;
     EXPECT_EQ(r.err.find('\r'), std::string::npos);
     // The effect is there: the output is not the card.
-    EXPECT_GT(differingShare(image, host::makeTestCard(1280, 720), 0.05f), 0.5);
+    EXPECT_TRUE(qvtest::picturesDiffer(image, host::makeTestCard(1280, 720), 0.05f, 0.5));
 }
 
 TEST_F(RenderCommand, MetalAndOpenCLAgree) {
@@ -85,7 +72,7 @@ TEST_F(RenderCommand, MetalAndOpenCLAgree) {
     const host::Image cl = host::readImage(at("cl.png").string());
     const host::Image metal = host::readImage(at("metal.png").string());
     // A displaced sample that lands within a hair of a texel edge may take the neighbouring texel on one of them.
-    EXPECT_LT(differingShare(cl, metal, 2e-3f), 0.0005);
+    EXPECT_TRUE(qvtest::picturesMatchExceptShare(cl, metal, 2e-3f, 0.0005));
 }
 
 // Premiere Pro renders through the GPU filter: the same picture as the After Effects commands give, in both forms.
@@ -99,8 +86,8 @@ TEST_F(RenderCommand, PremiereRendersTheSamePictureThroughTheGPUFilter) {
         ASSERT_EQ(run(dir.path(), "--framework " + framework + " --output ae.png" + common).status, 0);
         const host::Image pr = host::readImage(at("pr.png").string());
         const host::Image ae = host::readImage(at("ae.png").string());
-        EXPECT_EQ(differingShare(pr, ae, 0.0f), 0.0) << framework;
-        EXPECT_GT(differingShare(pr, host::makeTestCard(320, 180), 0.05f), 0.5) << framework;
+        EXPECT_TRUE(qvtest::picturesMatch(pr, ae, 0.0f)) << framework;
+        EXPECT_TRUE(qvtest::picturesDiffer(pr, host::makeTestCard(320, 180), 0.05f, 0.5)) << framework;
     }
     const Outcome cuda = run(dir.path(), "--host premiere --framework cuda --output cuda.png");
     EXPECT_EQ(cuda.status, 1);
@@ -137,7 +124,7 @@ TEST_F(RenderCommand, AnimatedSequenceChangesEveryFrame) {
         std::snprintf(name, sizeof(name), "seq/frame_%04d.png", frame);
         const host::Image image = host::readImage(at(name).string());
         if (frame > 24) {
-            EXPECT_GT(differingShare(image, previous, 0.01f), 0.01) << name;
+            EXPECT_TRUE(qvtest::picturesDiffer(image, previous, 0.01f, 0.01)) << name;
         }
         previous = image;
     }
@@ -147,10 +134,10 @@ TEST_F(RenderCommand, ControlsCanBeAnimatedOrHeld) {
     const std::string still = " --size 96x54 --frames 2 --set \"Follow Comp Time=off\"";
     ASSERT_EQ(run(dir.path(), "--output held_%d.png" + still).status, 0);
     ASSERT_EQ(run(dir.path(), "--output moving_%d.png --set Hue=0:120 --preset \"super chrome\"" + still).status, 0);
-    EXPECT_EQ(differingShare(host::readImage(at("held_0.png").string()), host::readImage(at("held_1.png").string()), 0), 0);
-    EXPECT_GT(differingShare(host::readImage(at("moving_0.png").string()),
-                             host::readImage(at("moving_1.png").string()), 0.01f),
-              0.1);
+    EXPECT_TRUE(qvtest::picturesMatch(host::readImage(at("held_0.png").string()),
+                                      host::readImage(at("held_1.png").string()), 0.0f));
+    EXPECT_TRUE(qvtest::picturesDiffer(host::readImage(at("moving_0.png").string()),
+                                       host::readImage(at("moving_1.png").string()), 0.01f, 0.1));
 }
 
 TEST_F(RenderCommand, FailuresSayOneThingAndLeaveNothingBehind) {

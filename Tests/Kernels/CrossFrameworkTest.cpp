@@ -1,12 +1,12 @@
 // One 1920 x 1080 frame with the default controls: OpenCL (PoCL, fast relaxed math, native
 // cos/sin, polynomial atan2) against the Metal stand-in (the C library's math).
 
+#include "FrameView.h"
 #include "KernelHarness.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
+#include <string>
 
 namespace {
 
@@ -20,45 +20,37 @@ constexpr float kPatternTolerance = 1e-4f;
 // test card. The bound allows 0.05 %.
 constexpr double kSnappedFraction = 0.0005;
 
-struct FrameDifference {
-    float largest = 0.0f;
-    long beyondPatternTolerance = 0;
+struct Renders {
+    Frame fromOpenCL{1920, 1080}, fromMetal{1920, 1080};
 };
 
-FrameDifference render(bool outputAlpha) {
+// Both frameworks' renders of one frame.
+Renders render(bool outputAlpha) {
     const std::uint32_t w = 1920, h = 1080;
-    Frame in(w, h), fromOpenCL(w, h), fromMetal(w, h);
+    Frame in(w, h);
     for (std::uint32_t y = 0; y < h; ++y)
         for (std::uint32_t x = 0; x < w; ++x)
             in.set(x, y, {float(x) / w, float(y) / h, float((x / 64 + y / 64) % 2), 1.0f});
     KernelData d = defaultControls();
     d.output_alpha = outputAlpha;
-    runMain(effectKernels(Framework::OpenCL), in, fromOpenCL, d);
-    runMain(effectKernels(Framework::Metal), in, fromMetal, d);
-
-    FrameDifference difference;
-    for (std::uint32_t y = 0; y < h; ++y) {
-        for (std::uint32_t x = 0; x < w; ++x) {
-            const Pixel a = fromOpenCL.get(x, y), b = fromMetal.get(x, y);
-            float pixel = 0.0f;
-            for (int c = 0; c < 4; ++c) pixel = std::max(pixel, std::fabs(a[c] - b[c]));
-            difference.largest = std::max(difference.largest, pixel);
-            difference.beyondPatternTolerance += pixel > kPatternTolerance;
-        }
-    }
-    return difference;
+    Renders renders;
+    runMain(effectKernels(Framework::OpenCL), in, renders.fromOpenCL, d);
+    runMain(effectKernels(Framework::Metal), in, renders.fromMetal, d);
+    return renders;
 }
 
 TEST(CrossFramework, PatternAndMaskAgreeOnAFullHdFrame) {
-    const FrameDifference difference = render(true);
-    RecordProperty("largest_difference", std::to_string(difference.largest));
-    EXPECT_LE(difference.largest, kPatternTolerance);
+    const Renders r = render(true);
+    const auto a = viewOf(r.fromOpenCL), b = viewOf(r.fromMetal);
+    RecordProperty("largest_difference", std::to_string(qvtest::comparePictures(a, b, kPatternTolerance).largest));
+    EXPECT_TRUE(qvtest::picturesMatch(a, b, kPatternTolerance));
 }
 
 TEST(CrossFramework, DisplacedFrameAgreesExceptAtTexelEdges) {
-    const FrameDifference difference = render(false);
-    RecordProperty("pixels_beyond_tolerance", std::to_string(difference.beyondPatternTolerance));
-    EXPECT_LE(difference.beyondPatternTolerance, kSnappedFraction * 1920 * 1080);
+    const Renders r = render(false);
+    const auto a = viewOf(r.fromOpenCL), b = viewOf(r.fromMetal);
+    RecordProperty("pixels_beyond_tolerance", std::to_string(qvtest::comparePictures(a, b, kPatternTolerance).beyond));
+    EXPECT_TRUE(qvtest::picturesMatchExceptShare(a, b, kPatternTolerance, kSnappedFraction));
 }
 
 }  // namespace

@@ -1,9 +1,15 @@
 // MainKernel on both frameworks: worked pixels, the zero-iteration pattern, seed parity and
 // output-alpha mode.
 
+#include "FrameView.h"
 #include "KernelHarness.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -12,7 +18,11 @@ protected:
     KernelRunner& kernels() { return effectKernels(GetParam()); }
 };
 
-// A 4 x 2 image with the pattern's worked values (colour after the hue shift, then the mask).
+// The pattern's worked values (colour after the hue shift, then the mask) at pixels of small
+// images. kWorkedPixels: a 4 x 2 image with seed, time, angle and hue 0. kTurnedPixels: a 6 x 4
+// image with every control of the pattern away from zero, computed once in double precision from
+// the effect's described mathematics (a small script, separate from the kernel source): the
+// rotated coordinates, the loop, the colour, the YIQ hue rotation and the mask.
 struct WorkedPixel {
     std::uint32_t x, y;
     float r, g, b, mask;
@@ -20,6 +30,11 @@ struct WorkedPixel {
 constexpr WorkedPixel kWorkedPixels[] = {
     {0, 0, 0.80433f, 0.84744f, 0.92110f, 0.10527f},
     {3, 1, 0.85628f, 0.94065f, 0.87797f, 0.02072f},
+};
+constexpr WorkedPixel kTurnedPixels[] = {
+    {0, 0, 0.57188f, 0.96487f, 0.32831f, 0.44777f},
+    {2, 1, 0.56276f, 0.92192f, 0.38278f, 0.54080f},
+    {1, 3, 0.94031f, 0.97069f, 0.86024f, 0.02302f},
 };
 constexpr float kWorkedTolerance = 2e-4f;   // the worked values carry five decimals
 
@@ -35,18 +50,42 @@ KernelData workedControls() {
     return d;
 }
 
-TEST_P(MainKernelTest, WorkedPixelsInOutputAlphaMode) {
-    Frame in(4, 2), out(4, 2);
+KernelData turnedControls() {
     KernelData d = workedControls();
-    d.output_alpha = true;
-    runMain(kernels(), in, out, d);
-    for (const WorkedPixel& w : kWorkedPixels) {
-        SCOPED_TRACE(testing::Message() << "pixel " << w.x << "," << w.y);
-        const Pixel p = out.get(w.x, w.y);
-        EXPECT_NEAR(p[0], w.b, kWorkedTolerance);
-        EXPECT_NEAR(p[1], w.g, kWorkedTolerance);
-        EXPECT_NEAR(p[2], w.r, kWorkedTolerance);
-        EXPECT_NEAR(p[3], w.mask, kWorkedTolerance);
+    d.seed = 3;
+    d.time = 1.3f;
+    d.angle = 0.7f;
+    d.hue = 1.1f;
+    d.power = 2.0f;
+    return d;
+}
+
+struct WorkedFrame {
+    const char* name;
+    std::uint32_t width, height;
+    KernelData controls;
+    std::vector<WorkedPixel> pixels;
+};
+
+TEST_P(MainKernelTest, WorkedPixelsInOutputAlphaMode) {
+    const WorkedFrame frames[] = {
+        {"zero seed, time, angle and hue", 4, 2, workedControls(),
+         {std::begin(kWorkedPixels), std::end(kWorkedPixels)}},
+        {"seed, time, angle and hue", 6, 4, turnedControls(), {std::begin(kTurnedPixels), std::end(kTurnedPixels)}},
+    };
+    for (const WorkedFrame& frame : frames) {
+        Frame in(frame.width, frame.height), out(frame.width, frame.height);
+        KernelData d = frame.controls;
+        d.output_alpha = true;
+        runMain(kernels(), in, out, d);
+        for (const WorkedPixel& w : frame.pixels) {
+            SCOPED_TRACE(testing::Message() << frame.name << ", pixel " << w.x << "," << w.y);
+            const Pixel p = out.get(w.x, w.y);
+            EXPECT_NEAR(p[0], w.b, kWorkedTolerance);
+            EXPECT_NEAR(p[1], w.g, kWorkedTolerance);
+            EXPECT_NEAR(p[2], w.r, kWorkedTolerance);
+            EXPECT_NEAR(p[3], w.mask, kWorkedTolerance);
+        }
     }
 }
 
@@ -67,6 +106,87 @@ TEST_P(MainKernelTest, WorkedPixelsBlendAUniformInput) {
         EXPECT_NEAR(p[1], blend(input[1], w.g), kWorkedTolerance);
         EXPECT_NEAR(p[2], blend(input[2], w.r), kWorkedTolerance);
         EXPECT_EQ(p[3], input[3]);
+    }
+}
+
+// The three displaced reads of a 37 x 23 image whose every channel holds its pixel's number,
+// column + 37 x row: blue is read at the shift times (1 + chromatic), green and alpha at the
+// shift, red at the shift times (1 - chromatic), each mirror-wrapped into the image. Worked
+// like kTurnedPixels (the pattern and mask there, then the three sample positions and their
+// texels, each at least 0.19 pixel from a texel edge).
+struct WorkedSamples {
+    std::uint32_t x, y;
+    float r, g, b, mask;
+    std::uint32_t blue[2], green[2], red[2];   // the texel each channel comes from
+};
+constexpr WorkedSamples kWorkedSamples[] = {
+    {22, 7, 0.93458f, 0.64237f, 1.00961f, 0.32667f, {31, 10}, {28, 9}, {25, 8}},
+    {5, 2, 0.77636f, 0.83508f, 0.90358f, 0.14471f, {10, 7}, {8, 3}, {6, 0}},
+    {33, 20, 0.70799f, 0.62486f, 0.97025f, 0.82166f, {34, 1}, {35, 5}, {34, 14}},
+    {31, 2, 0.70107f, 1.00294f, 0.75697f, 0.04072f, {14, 13}, {23, 9}, {32, 5}},
+};
+
+TEST_P(MainKernelTest, EachChannelComesFromItsOwnDisplacedTexel) {
+    const std::uint32_t w = 37, h = 23;
+    Frame in(w, h), out(w, h);
+    for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const float number = float(x + w * y);
+            in.set(x, y, {number, number, number, number});
+        }
+    }
+    KernelData d = workedControls();
+    d.seed = 1;
+    d.time = 0.6f;
+    d.angle = 0.3f;
+    d.hue = 0.4f;
+    d.x_displace = 0.08f;
+    d.y_displace = 0.12f;
+    d.chromatic = 0.5f;
+    d.adding = 0.5f;
+    runMain(kernels(), in, out, d);
+
+    for (const WorkedSamples& s : kWorkedSamples) {
+        SCOPED_TRACE(testing::Message() << "pixel " << s.x << "," << s.y);
+        const Pixel p = out.get(s.x, s.y);
+        // Undo the blend f + (f * adding + col - f) * mask to find the number that was read.
+        auto texel = [&](float blended, float col) {
+            const float number = (blended - col * s.mask) / (1.0f - s.mask + d.adding * s.mask);
+            EXPECT_NEAR(number, std::round(number), 0.05f);
+            const auto n = static_cast<std::uint32_t>(std::lround(number));
+            return std::array<std::uint32_t, 2>{n % w, n / w};
+        };
+        EXPECT_EQ(texel(p[0], s.b), (std::array<std::uint32_t, 2>{s.blue[0], s.blue[1]})) << "blue";
+        EXPECT_EQ(texel(p[1], s.g), (std::array<std::uint32_t, 2>{s.green[0], s.green[1]})) << "green";
+        EXPECT_EQ(texel(p[2], s.r), (std::array<std::uint32_t, 2>{s.red[0], s.red[1]})) << "red";
+        EXPECT_EQ(p[3], float(s.green[0] + w * s.green[1])) << "alpha";
+    }
+}
+
+// The mask, (lum x multiplier) to the power `power` clamped to [0, 1], where pow has no real or
+// no single value: a negative base gives 0; a zero base gives 0 for a positive power, else 1.
+// With no iterations lum is about 0.4897 at every pixel.
+struct MaskCase {
+    float multiplier, power, mask;
+};
+constexpr MaskCase kMaskCases[] = {
+    {-1.0f, 3.0f, 0.0f}, {-1.0f, 0.5f, 0.0f}, {-1.0f, 0.0f, 0.0f}, {-1.0f, -2.0f, 0.0f},
+    {0.0f, 3.0f, 0.0f},  {0.0f, 0.0f, 1.0f},  {0.0f, -2.0f, 1.0f},
+    {1.0f, 1.0f, 0.4897f}, {1.0f, 0.0f, 1.0f}, {1.0f, -1.0f, 1.0f}, {4.0f, 1.0f, 1.0f},
+};
+
+TEST_P(MainKernelTest, MaskRulesWhereThePowerHasNoPlainValue) {
+    for (const MaskCase& c : kMaskCases) {
+        SCOPED_TRACE(testing::Message() << "multiplier " << c.multiplier << ", power " << c.power);
+        Frame in(3, 2), out(3, 2);
+        KernelData d = workedControls();
+        d.iterations = 0;
+        d.multiplier = c.multiplier;
+        d.power = c.power;
+        d.output_alpha = true;
+        runMain(kernels(), in, out, d);
+        for (std::uint32_t y = 0; y < 2; ++y)
+            for (std::uint32_t x = 0; x < 3; ++x) EXPECT_NEAR(out.get(x, y)[3], c.mask, 2e-4f) << x << "," << y;
     }
 }
 
@@ -107,6 +227,34 @@ TEST_P(MainKernelTest, ZeroIterationsGiveOneColourAndSampleEachPixelItself) {
     }
 }
 
+TEST_P(MainKernelTest, ZeroDisplacementWithoutMaskGivesAnEightBitPictureBackUnchanged) {
+    // Multiplier 0 makes the mask 0, so the output is the sampled picture; with no displacement
+    // every pixel must sample itself, at any size (not only where x / w * w happens to be exact).
+    struct Size {
+        std::uint32_t w, h;
+    };
+    for (const Size& size : {Size{1, 1}, Size{3, 7}, Size{37, 29}, Size{1277, 719}, Size{4095, 3}, Size{5, 4093}}) {
+        SCOPED_TRACE(testing::Message() << size.w << " x " << size.h);
+        Frame in(size.w, size.h), out(size.w, size.h);
+        std::uint32_t state = 12345;
+        for (std::uint32_t y = 0; y < size.h; ++y) {
+            for (std::uint32_t x = 0; x < size.w; ++x) {
+                Pixel p;
+                for (float& c : p) {
+                    state = state * 1664525u + 1013904223u;
+                    c = float(state >> 24) / 255.0f;
+                }
+                in.set(x, y, p);
+            }
+        }
+        KernelData d = defaultControls();
+        d.multiplier = 0.0f;
+        d.x_displace = d.y_displace = 0.0f;
+        runMain(kernels(), in, out, d);
+        EXPECT_TRUE(out.bytes == in.bytes);
+    }
+}
+
 // With one iteration, a = cos(time / 2 + seed / 2) alone and d = sin(a + seed): with the mask
 // off (multiplier 0) and no chromatic split, the output is the input read at
 // (x + d * x_displace, y + a * y_displace). Seeds with the same integer half give the same a.
@@ -136,11 +284,16 @@ TEST_P(MainKernelTest, SeedParity) {
         d.y_displace = vertical ? 0.5f : 0.0f;
         Frame out(w, h);
         runMain(kernels(), in, out, d);
-        return out.bytes;
+        return out;
     };
     for (const SeedPair& s : kSeedPairs) {
         SCOPED_TRACE(testing::Message() << "seeds " << s.first << " and " << s.second << (s.verticalOnly ? " along y" : " along x"));
-        EXPECT_EQ(render(s.first, s.verticalOnly) == render(s.second, s.verticalOnly), s.same);
+        const Frame first = render(s.first, s.verticalOnly), second = render(s.second, s.verticalOnly);
+        if (s.same) {
+            EXPECT_TRUE(qvtest::picturesMatch(viewOf(first), viewOf(second), 0.0f));
+        } else {
+            EXPECT_TRUE(qvtest::picturesDiffer(viewOf(first), viewOf(second), 0.0f));
+        }
     }
 }
 
@@ -153,7 +306,7 @@ TEST_P(MainKernelTest, OutputAlphaModeIgnoresTheInput) {
     d.output_alpha = true;
     runMain(kernels(), dark, fromDark, d);
     runMain(kernels(), bright, fromBright, d);
-    EXPECT_EQ(fromDark.bytes, fromBright.bytes);
+    EXPECT_TRUE(qvtest::picturesMatch(viewOf(fromDark), viewOf(fromBright), 0.0f));
     for (std::uint32_t y = 0; y < h; ++y) {
         for (std::uint32_t x = 0; x < w; ++x) {
             const float alpha = fromDark.get(x, y)[3];

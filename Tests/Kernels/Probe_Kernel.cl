@@ -47,6 +47,57 @@ GK_KERNEL_FUNCTION(SampleProbe,
     inXY)
 {
     if (inXY.x < count && inXY.y == 0) {
-        samples[inXY.x] = getTexture(image, uvs[inXY.x], (float)width, (float)height, pitch, 0);
+        const float2 uv = uvs[inXY.x];
+        const float w = (float)width;
+        const float h = (float)height;
+        samples[inXY.x] = make_float4(getTexture(image, uv.x, uv.y, w, h, pitch, 0, 0),
+                                      getTexture(image, uv.x, uv.y, w, h, pitch, 0, 1),
+                                      getTexture(image, uv.x, uv.y, w, h, pitch, 0, 2),
+                                      getTexture(image, uv.x, uv.y, w, h, pitch, 0, 3));
     }
 }
+
+// For thread (x, y), x <= y: whether getTexture at a pixel's own position x / extent reads
+// that pixel, for every extent = y + 1 up to `size`, along the columns (vertical 0) or the
+// rows (vertical 1) of `line`, where pixel i holds i. reads[y * size + x] = 1 when it does.
+GK_KERNEL_FUNCTION(OwnTexelProbe,
+    ((GK_READ, float4, line))
+    ((GK_WRITE, uchar, reads)),
+    ((unsigned int, size))
+    ((int, vertical)),
+    inXY)
+{
+    if (inXY.x > inXY.y || inXY.y >= size) {
+        return;
+    }
+    const float extent = (float)(inXY.y + 1);
+    const float own = (float)inXY.x / extent;
+    const float read = vertical ? getTexture(line, 0.0f, own, 1.0f, extent, 1, 0, 0)
+                                : getTexture(line, own, 0.0f, extent, 1.0f, (int)size, 0, 0);
+    reads[inXY.y * size + inXY.x] = read == (float)inXY.x ? 1 : 0;
+}
+
+#if defined(GK_OPENCL)
+// The macro layer's half-float conversions beside the library's: for i < count,
+// widened[2i], widened[2i + 1] = the bits of halves[i] widened by ours and by vload_half;
+// narrowed[2i], narrowed[2i + 1] = floats[i] narrowed toward zero by ours and by vstore_half_rtz.
+GK_KERNEL_FUNCTION(HalfConversionProbe,
+    ((GK_READ, ushort, halves))
+    ((GK_READ, float, floats))
+    ((GK_WRITE, uint, widened))
+    ((GK_WRITE, ushort, narrowed)),
+    ((unsigned int, halfCount))
+    ((unsigned int, floatCount)),
+    inXY)
+{
+    const uint i = inXY.y * 4096u + inXY.x;
+    if (i < halfCount) {
+        widened[2u * i] = as_uint(gk_half_to_float(halves[i]));
+        widened[2u * i + 1u] = as_uint(vload_half(i, (__global const half*)halves));
+    }
+    if (i < floatCount) {
+        narrowed[2u * i] = gk_float_to_half_rtz(floats[i]);
+        vstore_half_rtz(floats[i], 2u * i + 1u, (__global half*)narrowed);
+    }
+}
+#endif

@@ -20,6 +20,8 @@ constexpr WrapCase kWrapCases[] = {
     {-0.005f, 0.555f, 0, 55},  {-0.035f, 0.555f, 1, 55},  {-0.01f, 0.555f, 0, 55},
     // Inside the image nothing wraps.
     {0.995f, 0.555f, 99, 55},  {0.0f, 0.0f, 0, 0},        {0.5f, 0.25f, 50, 25},
+    // The last float below 1 still reads the last column or row.
+    {0.99999994f, 0.555f, 99, 55}, {0.555f, 0.99999994f, 55, 99},
     // Outside on one axis wraps the other too: inside the last column but past its left edge
     // reads the column before.
     {0.995f, 1.25f, 98, 73},   {0.99f, 1.25f, 99, 73},
@@ -50,6 +52,27 @@ TEST_P(SamplingTest, MirrorWrapTable) {
         std::memcpy(rgba, samples.data() + i * sizeof rgba, sizeof rgba);
         EXPECT_EQ(rgba[2], float(c.column));   // blue holds the column (memory order swapped back)
         EXPECT_EQ(rgba[1], float(c.row));
+    }
+}
+
+TEST_P(SamplingTest, EveryPixelReadsItselfAtEveryWidthAndHeight) {
+    // x / w scaled back by w lands a rounding error below x for many widths, differently on
+    // each framework; the read must still choose pixel x.
+    const std::uint32_t size = 4096;
+    Frame line(size, 1);
+    for (std::uint32_t i = 0; i < size; ++i) line.set(i, 0, {float(i), float(i), float(i), float(i)});
+    for (int vertical : {0, 1}) {
+        SCOPED_TRACE(vertical ? "rows" : "columns");
+        Bytes reads(size_t(size) * size);
+        probeKernels(GetParam()).run("OwnTexelProbe", {&line.bytes, &reads}, {size, std::uint32_t(vertical)}, size, size);
+        int wrong = 0;
+        for (std::uint32_t extent = 1; extent <= size; ++extent) {
+            for (std::uint32_t i = 0; i < extent; ++i) {
+                if (reads[size_t(extent - 1) * size + i] == 1) continue;
+                if (++wrong <= 5) ADD_FAILURE() << "extent " << extent << ": pixel " << i << " reads another";
+            }
+        }
+        EXPECT_EQ(wrong, 0);
     }
 }
 

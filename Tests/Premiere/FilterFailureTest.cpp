@@ -10,6 +10,7 @@
 #include <string>
 
 #include "LoadedFilter.h"
+#include "PictureComparison.h"
 
 namespace {
 
@@ -109,8 +110,8 @@ TEST_P(FilterFailure, AFailedParameterReadIsLoggedAndReadsAsZero) {
         loaded.set("Displace", 40);
         return render();
     }();
-    EXPECT_EQ(qvtest::largestDifference(failedRead.output, zero.output), 0.0f);
-    EXPECT_GT(qvtest::largestDifference(failedRead.output, displaced.output), 0.01f);
+    EXPECT_TRUE(qvtest::picturesMatch(failedRead.output, zero.output, 0.0f));
+    EXPECT_TRUE(qvtest::picturesDiffer(failedRead.output, displaced.output, 0.01f));
 }
 
 // Without an input frame the render stops before it asks the host anything.

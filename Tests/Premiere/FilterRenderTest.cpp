@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "LoadedFilter.h"
+#include "PictureComparison.h"
 
 namespace {
 
@@ -75,13 +76,13 @@ TEST_P(FilterRender, MatchesTheAfterEffectsRenderOfTheSameControls) {
     loaded.set("Time Offset", 45);
     const host::FrameResult afterEffects = loaded.renderAfterEffects(input, atSeconds(0.5));
     ASSERT_TRUE(afterEffects.ok());
-    EXPECT_EQ(qvtest::largestDifference(premiere.output, afterEffects.output), 0.0f);
+    EXPECT_TRUE(qvtest::picturesMatch(premiere.output, afterEffects.output, 0.0f));
     EXPECT_EQ(premiere.outputRowBytes, 96 * 16);
 
     // And the time offset does show: 90 degrees on both paths differ.
     loaded.set("Time Offset", 90);
     const host::FrameResult doubled = loaded.renderAfterEffects(input, atSeconds(0.5));
-    EXPECT_GT(qvtest::largestDifference(premiere.output, doubled.output), 0.01f);
+    EXPECT_TRUE(qvtest::picturesDiffer(premiere.output, doubled.output, 0.01f));
 }
 
 // Each state of the switches renders as the After Effects path does: "Output Alpha" on and off, "Follow Comp
@@ -137,7 +138,7 @@ TEST_P(FilterRender, ParametersFollowTheirKeyframesAtTheClipTime) {
     const host::FilterFrameResult animated = render(input, {.clipSeconds = 1.0});
     params.setValue(params.indexOfName("Displace"), 20.0);
     const host::FilterFrameResult constant = render(input, {.clipSeconds = 1.0});
-    EXPECT_EQ(qvtest::largestDifference(animated.output, constant.output), 0.0f);
+    EXPECT_TRUE(qvtest::picturesMatch(animated.output, constant.output, 0.0f));
 }
 
 // The input is centred in the output: a larger input is cropped to its centre, and the output is what the
@@ -148,7 +149,7 @@ TEST_P(FilterRender, ALargerInputIsCroppedToItsCentre) {
     const host::FilterFrameResult reference = render(qvtest::window(input, 320, 180, 1280, 720), {});
     ASSERT_EQ(centred.output.width, 1280);
     ASSERT_EQ(centred.output.height, 720);
-    EXPECT_EQ(qvtest::largestDifference(centred.output, reference.output), 0.0f);
+    EXPECT_TRUE(qvtest::picturesMatch(centred.output, reference.output, 0.0f));
 }
 
 // One pixel narrower than the output: offset 0, yet the input is still brought into the output's layout, so the
@@ -157,7 +158,7 @@ TEST_P(FilterRender, AnInputOnePixelNarrowerLiesAtTheLeftInTheOutputsLayout) {
     const host::Image input = qvtest::testPicture(1279, 720);
     const host::FilterFrameResult narrower = render(input, {.renderWidth = 1280, .renderHeight = 720});
     const host::FilterFrameResult reference = render(qvtest::window(input, 0, 0, 1280, 720), {});
-    EXPECT_EQ(qvtest::largestDifference(narrower.output, reference.output), 0.0f);
+    EXPECT_TRUE(qvtest::picturesMatch(narrower.output, reference.output, 0.0f));
 }
 
 // Also through the After Effects path: the same input placed the same way in a layer of the output's size.
@@ -173,7 +174,7 @@ TEST_P(FilterRender, CentredInputsMatchTheAfterEffectsPlacement) {
         const host::FrameResult afterEffects =
             loaded.renderAfterEffects(input, placedIn(c.placed, 128, 80));
         ASSERT_TRUE(afterEffects.ok());
-        EXPECT_EQ(qvtest::largestDifference(premiere.output, afterEffects.output), 0.0f)
+        EXPECT_TRUE(qvtest::picturesMatch(premiere.output, afterEffects.output, 0.0f))
             << c.inputWidth << "x" << c.inputHeight;
     }
 }

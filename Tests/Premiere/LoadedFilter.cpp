@@ -65,11 +65,4 @@ host::Image window(const host::Image& picture, int x0, int y0, int width, int he
     return part;
 }
 
-float largestDifference(const host::Image& a, const host::Image& b) {
-    if (a.rgba.empty() || a.width != b.width || a.height != b.height) return std::numeric_limits<float>::infinity();
-    float largest = 0;
-    for (size_t i = 0; i < a.rgba.size(); ++i) largest = std::max(largest, std::fabs(a.rgba[i] - b.rgba[i]));
-    return largest;
-}
-
 }  // namespace qvtest

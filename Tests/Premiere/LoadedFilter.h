@@ -47,8 +47,4 @@ private:
 host::Image testPicture(int width, int height);
 // The part of a picture at (x, y) of the given size; pixels outside the picture are transparent black.
 host::Image window(const host::Image& picture, int x, int y, int width, int height);
-// The largest difference of any channel of two pictures of one size; infinity for pictures of different sizes or
-// empty ones.
-float largestDifference(const host::Image& a, const host::Image& b);
-
 }  // namespace qvtest

@@ -55,11 +55,11 @@ TEST_P(ConcurrentRender, FramesRenderedAtOnceMatchFramesRenderedInTurn) {
     for (int frame = 0; frame < kThreads * kFramesPerThread; ++frame) {
         inTurn.push_back(rendering.render(input, frameSettings(frame)).output);
     }
-    ASSERT_NE(differingPixels(inTurn[0], inTurn[1]), 0) << "frames of different times must differ";
+    ASSERT_TRUE(picturesDiffer(inTurn[0], inTurn[1], 0.0f)) << "frames of different times must differ";
 
     const std::vector<host::Image> atOnce = renderAtOnce(rendering, input, frameSettings);
     for (size_t frame = 0; frame < inTurn.size(); ++frame) {
-        EXPECT_EQ(differingPixels(atOnce[frame], inTurn[frame]), 0) << "frame " << frame;
+        EXPECT_TRUE(picturesMatch(atOnce[frame], inTurn[frame], 0.0f)) << "frame " << frame;
     }
     EXPECT_EQ(rendering.app.gpu().worlds().alive(), 0u);
 }
@@ -85,7 +85,7 @@ TEST_P(ConcurrentRender, CpuRendersAtOncePostTheNoticeOnce) {
         const host::FrameResult& result = results[size_t(thread)];
         EXPECT_EQ(result.render, PF_Err_NONE);
         notices += (result.outFlags & PF_OutFlag_DISPLAY_ERROR_MESSAGE) != 0;
-        EXPECT_EQ(differingPixels(result.output, rendering.render(input, onCpu(thread)).output), 0);
+        EXPECT_TRUE(picturesMatch(result.output, rendering.render(input, onCpu(thread)).output, 0.0f));
     }
     EXPECT_EQ(notices, 1);
 }

@@ -49,7 +49,7 @@ TEST_P(CpuFallback, WritesTheInputDimmedAtEachDepth) {
         const host::FrameResult result = rendering.render(filled(3, 2, r, g, b, a), onCpu(c.depth));
         ASSERT_EQ(result.render, PF_Err_NONE);
         const auto [dr, dg, db, da] = c.output;
-        EXPECT_EQ(differingPixels(result.output, filled(3, 2, dr, dg, db, da)), 0);
+        EXPECT_TRUE(picturesMatch(result.output, filled(3, 2, dr, dg, db, da), 0.0f));
     }
     EXPECT_EQ(rendering.app.cpuWorlds().alive(), 0u);
 }
@@ -74,7 +74,7 @@ TEST_P(CpuFallback, InputOfAnotherSizeIsCopiedWhereItReaches) {
         ASSERT_EQ(result.render, PF_Err_NONE);
         const host::Image expected =
             placed(placed(dimmed, c.inputWidth, c.inputHeight, 0, 0), c.layerWidth, c.layerHeight, 0, 0);
-        EXPECT_EQ(differingPixels(result.output, expected), 0);
+        EXPECT_TRUE(picturesMatch(result.output, expected, 0.0f));
     }
 }
 
@@ -93,7 +93,7 @@ TEST_P(CpuFallback, SecondRenderPostsTheNoticeWithTheHostsHint) {
     EXPECT_TRUE(second.outFlags & PF_OutFlag_DISPLAY_ERROR_MESSAGE);
     EXPECT_EQ(third.returnMessage, "");
     EXPECT_FALSE(third.outFlags & PF_OutFlag_DISPLAY_ERROR_MESSAGE);
-    EXPECT_EQ(differingPixels(second.output, first.output), 0);  // the notice does not stop the copy
+    EXPECT_TRUE(picturesMatch(second.output, first.output, 0.0f));  // the notice does not stop the copy
 }
 
 // Formats the fallback cannot render end with 516 and their depth in the log; a failed format query of the World
@@ -126,7 +126,7 @@ TEST_P(CpuFallback, FormatsWithoutARenderableDepth) {
         EXPECT_EQ(result.render, c.result);
         const bool rendered = !c.line;
         const host::Image expected = rendered ? filled(2, 2, 0.25f, 0.125f, 0.5f, 1.0f) : host::Image(2, 2);
-        EXPECT_EQ(differingPixels(result.output, expected), 0);
+        EXPECT_TRUE(picturesMatch(result.output, expected, 0.0f));
         if (c.line) {
             EXPECT_TRUE(containsErrorLine(rendering.log(), errorLine("Quorvalline_CPU.cpp", "RenderCPU", c.line)));
         }

@@ -79,9 +79,7 @@ TEST(GpuRender, OpenCLAndMetalGiveTheSameDisplacedFrames) {
     for (const Placement& placement : kPlacements) {
         SCOPED_TRACE(placement.name);
         const host::Image& a = fromOpenCL.at(placement.name);
-        const ImageDifference difference = compare(a, fromMetal.at(placement.name), kPatternTolerance);
-        ASSERT_TRUE(difference.sameSize);
-        EXPECT_LE(difference.pixelsBeyond, kSnappedFraction * double(difference.pixels)) << difference.largest;
+        EXPECT_TRUE(picturesMatchExceptShare(a, fromMetal.at(placement.name), kPatternTolerance, kSnappedFraction));
         EXPECT_GT(largestAlpha(a), 0.0f);
     }
 }
@@ -91,10 +89,7 @@ TEST(GpuRender, OpenCLAndMetalGiveTheSamePatternAndMask) {
     const auto fromMetal = renderAll(Form::MacOS, true);
     for (const Placement& placement : kPlacements) {
         SCOPED_TRACE(placement.name);
-        const ImageDifference difference =
-            compare(fromOpenCL.at(placement.name), fromMetal.at(placement.name), kPatternTolerance);
-        ASSERT_TRUE(difference.sameSize);
-        EXPECT_LE(difference.largest, kPatternTolerance);
+        EXPECT_TRUE(picturesMatch(fromOpenCL.at(placement.name), fromMetal.at(placement.name), kPatternTolerance));
     }
 }
 
@@ -117,7 +112,7 @@ TEST_P(GpuRenderInForm, AnyInputLayoutRendersAsTheInputPlacedInTheOutputsLayout)
         const host::FrameResult fromCanvas = rendering.render(canvas, settings);
         ASSERT_EQ(asPlaced.render, PF_Err_NONE);
         ASSERT_EQ(fromCanvas.render, PF_Err_NONE);
-        EXPECT_EQ(differingPixels(asPlaced.output, fromCanvas.output), 0);
+        EXPECT_TRUE(picturesMatch(asPlaced.output, fromCanvas.output, 0.0f));
         EXPECT_GT(largestAlpha(asPlaced.output), 0.0f);
     }
 }

@@ -82,28 +82,4 @@ host::Image filled(int width, int height, float red, float green, float blue, fl
     return picture;
 }
 
-ImageDifference compare(const host::Image& a, const host::Image& b, float tolerance) {
-    ImageDifference difference;
-    difference.sameSize = a.width == b.width && a.height == b.height;
-    if (!difference.sameSize) return difference;
-    difference.pixels = long(a.width) * long(a.height);
-    for (size_t i = 0; i < a.rgba.size(); i += 4) {
-        float pixel = 0.0f;
-        for (size_t c = 0; c < 4; ++c) {
-            const float channel = std::fabs(a.rgba[i + c] - b.rgba[i + c]);
-            pixel = std::isnan(channel) ? INFINITY : std::max(pixel, channel);  // a NaN on one side counts
-        }
-        difference.largest = std::max(difference.largest, pixel);
-        difference.pixelsBeyond += pixel > tolerance;
-    }
-    return difference;
-}
-
-long differingPixels(const host::Image& a, const host::Image& b) {
-    if (a.width != b.width || a.height != b.height) return -1;
-    long count = 0;
-    for (size_t i = 0; i < a.rgba.size(); i += 4) count += std::memcmp(&a.rgba[i], &b.rgba[i], 4 * sizeof(float)) != 0;
-    return count;
-}
-
 }  // namespace qvtest

@@ -1,10 +1,11 @@
-// The effect set up for rendering in the stand-in host, the pictures the render tests give it and the
-// comparisons they make of what comes back.
+// The effect set up for rendering in the stand-in host, and the pictures the render tests give it. Pictures are
+// compared with PictureComparison.h.
 #pragma once
 
 #include <string>
 
 #include "LoadedEffect.h"
+#include "PictureComparison.h"
 #include "Render/FrameRender.h"
 
 namespace qvtest {
@@ -42,15 +43,5 @@ host::Image testCard(int width, int height, int variant = 0);
 host::Image placed(const host::Image& picture, int width, int height, int left, int top);
 // A picture of one colour (straight red, green, blue, alpha).
 host::Image filled(int width, int height, float red, float green, float blue, float alpha);
-
-struct ImageDifference {
-    float largest = 0.0f;   // the largest channel difference
-    long pixelsBeyond = 0;  // pixels with a channel differing by more than the tolerance
-    long pixels = 0;
-    bool sameSize = false;
-};
-ImageDifference compare(const host::Image& a, const host::Image& b, float tolerance);
-// The pixels whose channels differ at all (bit for bit), or -1 when the sizes differ.
-long differingPixels(const host::Image& a, const host::Image& b);
 
 }  // namespace qvtest

@@ -56,9 +56,9 @@ TEST_P(SmartRender, FailingHostCallsEndTheFrameWithTheInputCheckedIn) {
         EXPECT_EQ(checkins(), checkinsBefore + 1);
         const host::Image& expected = c.onGPU ? onGPU : onCPU;
         if (c.rendered) {
-            EXPECT_EQ(differingPixels(result.output, expected), 0);
+            EXPECT_TRUE(picturesMatch(result.output, expected, 0.0f));
         } else if (result.output.width > 0) {
-            EXPECT_NE(differingPixels(result.output, expected), 0);
+            EXPECT_TRUE(picturesDiffer(result.output, expected, 0.0f));
         }
         expectNothingLeft();
     }
