@@ -110,8 +110,8 @@ TEST_P(FilterRender, EachSwitchStateMatchesTheAfterEffectsRender) {
         loaded.set("Time Offset", 45);  // doubled on this path
         const host::FrameResult afterEffects = loaded.renderAfterEffects(input, atSeconds(0.5));
         ASSERT_TRUE(afterEffects.ok());
-        EXPECT_EQ(qvtest::largestDifference(premiere.output, afterEffects.output), 0.0f);
-        for (const host::Image& earlier : states) EXPECT_GT(qvtest::largestDifference(premiere.output, earlier), 0.01f);
+        EXPECT_TRUE(qvtest::picturesMatch(premiere.output, afterEffects.output, 0.0f));
+        for (const host::Image& earlier : states) EXPECT_TRUE(qvtest::picturesDiffer(premiere.output, earlier, 0.01f));
         states.push_back(premiere.output);
     }
 }
@@ -126,9 +126,9 @@ TEST_P(FilterRender, TheClipsTimeCountsWhereTheSequencesDiffers) {
     const host::FilterFrameResult clip = render(input, {.clipSeconds = 0.5, .sequenceSeconds = 3.0});
     const host::FrameResult afterEffects = loaded.renderAfterEffects(input, atSeconds(0.5));
     ASSERT_TRUE(afterEffects.ok());
-    EXPECT_EQ(qvtest::largestDifference(clip.output, afterEffects.output), 0.0f);
+    EXPECT_TRUE(qvtest::picturesMatch(clip.output, afterEffects.output, 0.0f));
     const host::FilterFrameResult sequence = render(input, {.clipSeconds = 3.0});
-    EXPECT_GT(qvtest::largestDifference(clip.output, sequence.output), 0.01f);
+    EXPECT_TRUE(qvtest::picturesDiffer(clip.output, sequence.output, 0.01f));
 }
 
 TEST_P(FilterRender, ParametersFollowTheirKeyframesAtTheClipTime) {
