@@ -33,65 +33,66 @@ void warn(j_common_ptr info, int level) {
 class Decompressor {
 public:
     explicit Decompressor(std::FILE* file) {
-        info.err = jpeg_std_error(&errors.manager);
-        errors.manager.error_exit = fail;
-        errors.manager.emit_message = warn;
-        created = create();
-        if (!created || !readHeader(file)) throw HostError(reason());
+        info_.err = jpeg_std_error(&errors_.manager);
+        errors_.manager.error_exit = fail;
+        errors_.manager.emit_message = warn;
+        created_ = create();
+        if (!created_ || !readHeader(file)) throw HostError(reason());
     }
     ~Decompressor() {
-        if (created) jpeg_destroy_decompress(&info);
+        if (created_) jpeg_destroy_decompress(&info_);
     }
     Decompressor(const Decompressor&) = delete;
     Decompressor& operator=(const Decompressor&) = delete;
 
-    std::string reason() const { return "a damaged JPEG (" + std::string(errors.message) + ")"; }
+    std::string reason() const { return "a damaged JPEG (" + std::string(errors_.message) + ")"; }
 
+    // Every row into `image`, which has the header's size; false when the library failed.
+    bool decode(Image* image) {
+        if (setjmp(errors_.failed)) return false;
+        info_.out_color_space = JCS_EXT_RGBA;
+        jpeg_start_decompress(&info_);
+        JSAMPARRAY row = (*info_.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info_), JPOOL_IMAGE,
+                                                  info_.output_width * 4, 1);
+        while (info_.output_scanline < info_.output_height) {
+            float* out = image->pixel(0, int(info_.output_scanline));
+            jpeg_read_scanlines(&info_, row, 1);
+            for (JDIMENSION i = 0; i < info_.output_width * 4; ++i) out[i] = float(row[0][i]) / 255.0f;
+        }
+        jpeg_finish_decompress(&info_);
+        return true;
+    }
+
+    const jpeg_decompress_struct& info() const { return info_; }
+
+private:
     // Each step: false when the library failed.
     bool create() {
-        if (setjmp(errors.failed)) return false;
-        jpeg_create_decompress(&info);
+        if (setjmp(errors_.failed)) return false;
+        jpeg_create_decompress(&info_);
         return true;
     }
 
     bool readHeader(std::FILE* file) {
-        if (setjmp(errors.failed)) return false;
-        jpeg_stdio_src(&info, file);
-        jpeg_read_header(&info, TRUE);
+        if (setjmp(errors_.failed)) return false;
+        jpeg_stdio_src(&info_, file);
+        jpeg_read_header(&info_, TRUE);
         return true;
     }
 
-    // Every row into `image`, which has the header's size.
-    bool decode(Image* image) {
-        if (setjmp(errors.failed)) return false;
-        info.out_color_space = JCS_EXT_RGBA;
-        jpeg_start_decompress(&info);
-        JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
-                                                  info.output_width * 4, 1);
-        while (info.output_scanline < info.output_height) {
-            float* out = image->pixel(0, int(info.output_scanline));
-            jpeg_read_scanlines(&info, row, 1);
-            for (JDIMENSION i = 0; i < info.output_width * 4; ++i) out[i] = float(row[0][i]) / 255.0f;
-        }
-        jpeg_finish_decompress(&info);
-        return true;
-    }
-
-    jpeg_decompress_struct info{};
-
-private:
-    Errors errors{};
-    bool created = false;
+    jpeg_decompress_struct info_{};
+    Errors errors_{};
+    bool created_ = false;
 };
 
 }  // namespace
 
 Image decodeJpeg(std::FILE* file) {
     Decompressor jpeg(file);
-    if (!pictureSizeAccepted(jpeg.info.image_width, jpeg.info.image_height)) {
-        throw HostError(tooLargeReason(jpeg.info.image_width, jpeg.info.image_height));
+    if (!pictureSizeAccepted(jpeg.info().image_width, jpeg.info().image_height)) {
+        throw HostError(tooLargeReason(jpeg.info().image_width, jpeg.info().image_height));
     }
-    Image image(int(jpeg.info.image_width), int(jpeg.info.image_height));
+    Image image(int(jpeg.info().image_width), int(jpeg.info().image_height));
     if (!jpeg.decode(&image)) throw HostError(jpeg.reason());
     return image;
 }
