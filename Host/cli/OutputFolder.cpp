@@ -17,9 +17,7 @@ OutputFolder::OutputFolder(const std::string& folder) : name_(folder) {
         make();
         fd_ = ::open(name_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd_ < 0) throw host::HostError(errno == ENOTDIR ? "not a folder" : std::strerror(errno));
-        if (::faccessat(fd_, ".", W_OK, AT_EACCESS) != 0) throw host::HostError("not a writable folder");
     } catch (const host::HostError& e) {
-        if (fd_ >= 0) ::close(fd_);
         removeMadeFolders();
         throw host::HostError("cannot write into '" + name_ + "': " + e.what());
     }

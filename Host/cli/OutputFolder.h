@@ -9,8 +9,8 @@ namespace cli {
 
 class OutputFolder {
 public:
-    // Throws HostError naming the folder when it cannot be made or written into; the folders made up to then are
-    // removed again.
+    // Throws HostError naming the folder when it cannot be made or opened; the folders made up to then are removed
+    // again. (Whether it can be written into shows as the render's first file is made in it.)
     explicit OutputFolder(const std::string& folder);
     ~OutputFolder();  // closes the folder; what it made stays unless removeMadeFolders() took it away
     OutputFolder(const OutputFolder&) = delete;

@@ -1,6 +1,7 @@
 #include "PluginOutput.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <sstream>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -13,7 +14,12 @@ PluginOutput::PluginOutput() {
     std::fflush(stdout);
     memory_ = ::memfd_create("quorvalline-plugin-output", MFD_CLOEXEC);
     savedStandardOutput_ = ::dup(1);
-    if (memory_ >= 0) ::dup2(memory_, 1);
+    if (memory_ >= 0) {
+        ::dup2(memory_, 1);
+    } else if (const int sink = ::open("/dev/null", O_WRONLY); sink >= 0) {  // not kept, but not shown either
+        ::dup2(sink, 1);
+        ::close(sink);
+    }
     qvWin32SetDebugOutputListener(&PluginOutput::receive, this);
 }
 
