@@ -21,7 +21,7 @@ struct sigaction previous[sizeof(kSignals) / sizeof(kSignals[0])];
 void endWith(int signal) {
     int notBegun = 0;
     if (cleanup.compare_exchange_strong(notBegun, 1)) {
-        if (Interruptible* made = target.load()) made->removeOnInterrupt();
+        if (Interruptible* made = target.load()) made->removeWhatWasMade();
         cleanup.store(2);
     } else {
         const timespec pause{0, 10'000'000};

@@ -8,7 +8,7 @@ namespace cli {
 class Interruptible {
 public:
     // Safe in a signal handler.
-    virtual void removeOnInterrupt() noexcept = 0;
+    virtual void removeWhatWasMade() noexcept = 0;
 
 protected:
     ~Interruptible() = default;

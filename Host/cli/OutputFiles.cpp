@@ -74,7 +74,7 @@ OutputFiles::OutputFiles(const std::string& pattern, long firstFrame, long frame
       firstFrame_(firstFrame),
       frameCount_(frameCount),
       folder_(folderOf(pattern_.name(firstFrame))),
-      staged_(size_t(frameCount), false) {
+      staged_(size_t(frameCount), Stage::None) {
     try {
         checkFinalNames();  // before anything is written
         run_.emplace(folder_.fd(), folder_.name());
@@ -88,10 +88,10 @@ OutputFiles::OutputFiles(const std::string& pattern, long firstFrame, long frame
 
 OutputFiles::~OutputFiles() {
     if (committed_) return;
-    removeOnInterrupt();
+    removeWhatWasMade();
 }
 
-void OutputFiles::removeOnInterrupt() noexcept {
+void OutputFiles::removeWhatWasMade() noexcept {
     char name[RunFiles::kNameSize];
     const long end = stagedEnd_.load();
     for (long index = 0; index < end; ++index) {
@@ -130,32 +130,40 @@ void OutputFiles::stage(long index, const host::Image& image, int pngDepth) {
     int fd = -1;
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        if (staged_[size_t(index)]) throw std::logic_error("frame " + std::to_string(index) + " is staged already");
-        // Counted before the file exists, so that an interrupt removes it whenever it exists.
-        long end = stagedEnd_.load();
-        while (end < index + 1 && !stagedEnd_.compare_exchange_weak(end, index + 1)) {
+        if (staged_[size_t(index)] != Stage::None) {
+            throw std::logic_error("frame " + std::to_string(index) + " is staged already");
         }
+        // Counted before the file exists, so that an interrupt removes it whenever it exists.
+        if (stagedEnd_.load() < index + 1) stagedEnd_.store(index + 1);
         fd = ::openat(folder_.fd(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) throw host::HostError("cannot write '" + final + "': " + std::strerror(errno));
+        staged_[size_t(index)] = Stage::Writing;
     }
-    if (fd < 0) throw host::HostError("cannot write '" + final + "': " + std::strerror(errno));
+    const auto abandon = [&] {
+        ::unlinkat(folder_.fd(), name, 0);
+        const std::lock_guard<std::mutex> lock(mutex_);
+        staged_[size_t(index)] = Stage::None;
+    };
     try {
         writeStaged(fd, replacing ? std::optional<mode_t>(existing.st_mode & 0777) : std::nullopt, image, pngDepth);
     } catch (const host::HostError& e) {
-        ::unlinkat(folder_.fd(), name, 0);
+        abandon();
         throw host::HostError("cannot write '" + final + "': " + e.what());
     } catch (...) {
-        ::unlinkat(folder_.fd(), name, 0);
+        abandon();
         throw;
     }
     const std::lock_guard<std::mutex> lock(mutex_);
-    staged_[size_t(index)] = true;
+    staged_[size_t(index)] = Stage::Staged;
 }
 
 void OutputFiles::commit() {
     const InterruptCleanup::Hold hold;
     const std::lock_guard<std::mutex> lock(mutex_);
     for (long index = 0; index < frameCount_; ++index) {
-        if (!staged_[size_t(index)]) throw std::logic_error("frame " + std::to_string(index) + " was never staged");
+        if (staged_[size_t(index)] != Stage::Staged) {
+            throw std::logic_error("frame " + std::to_string(index) + " was never staged");
+        }
     }
     checkFinalNames();
 

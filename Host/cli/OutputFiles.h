@@ -38,7 +38,7 @@ public:
     void commit();
     std::string described() const;  // the file, or the first and last names
 
-    void removeOnInterrupt() noexcept override;
+    void removeWhatWasMade() noexcept override;
 
 private:
     std::string finalName(long index) const;
@@ -52,7 +52,8 @@ private:
     OutputFolder folder_;
     std::optional<RunFiles> run_;  // from once the final names are known to be writable
     std::mutex mutex_;
-    std::vector<bool> staged_;
+    enum class Stage { None, Writing, Staged };
+    std::vector<Stage> staged_;
     std::atomic<long> stagedEnd_{0};  // no staged file has an index at or past this
     bool committed_ = false;
 };
