@@ -32,11 +32,10 @@ void endWith(int signal) {
 }
 
 void onSignal(int signal) {
-    if (holds.load() > 0) {
-        pending.store(signal);
-        return;
-    }
-    endWith(signal);
+    if (holds.load() == 0) return endWith(signal);
+    // Left for the last hold to end; if it ended meanwhile, whichever of the two takes the signal first ends.
+    pending.store(signal);
+    if (holds.load() == 0 && pending.exchange(0) != 0) endWith(signal);
 }
 
 }  // namespace

@@ -69,6 +69,14 @@ void writeStaged(int fd, std::optional<mode_t> permissions, const host::Image& i
 
 }  // namespace
 
+std::string refusalToReplace(int folderFd, const std::string& name) {
+    struct stat status {};
+    if (::fstatat(folderFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        return S_ISREG(status.st_mode) ? "" : refusal(status.st_mode);
+    }
+    return errno == ENOENT ? "" : std::strerror(errno);
+}
+
 OutputFiles::OutputFiles(const std::string& pattern, long firstFrame, long frameCount)
     : pattern_(pattern),
       firstFrame_(firstFrame),
@@ -107,14 +115,8 @@ std::string OutputFiles::baseName(long index) const { return fs::path(finalName(
 
 void OutputFiles::checkFinalNames() const {
     for (long index = 0; index < frameCount_; ++index) {
-        struct stat status {};
-        if (::fstatat(folder_.fd(), baseName(index).c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
-            if (!S_ISREG(status.st_mode)) {
-                throw host::HostError("cannot write '" + finalName(index) + "': " + refusal(status.st_mode));
-            }
-        } else if (errno != ENOENT) {
-            throw host::HostError("cannot write '" + finalName(index) + "': " + std::strerror(errno));
-        }
+        const std::string refused = refusalToReplace(folder_.fd(), baseName(index));
+        if (!refused.empty()) throw host::HostError("cannot write '" + finalName(index) + "': " + refused);
     }
 }
 

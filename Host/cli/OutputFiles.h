@@ -20,6 +20,11 @@
 
 namespace cli {
 
+// Why a render does not replace what `name` names in the open folder ("it is a FIFO; only a regular file is
+// replaced", or the system's reason it cannot be looked at), or "" when it may: a regular file, or nothing yet. Only
+// looks.
+std::string refusalToReplace(int folderFd, const std::string& name);
+
 class OutputFiles : public Interruptible {
 public:
     // The frames `firstFrame` to `firstFrame + frameCount - 1`. Makes their folder when it is missing, removes what

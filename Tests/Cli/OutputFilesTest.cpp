@@ -108,7 +108,8 @@ TEST_F(OutputFilesTest, PutFramesInPlaceOnlyWhenTheRenderFinishes) {
     EXPECT_EQ(namesIn(at("kept")), std::vector<std::string>{"f_01.png"});
 }
 
-// As root a render once replaced /dev/null with a PNG. /dev/null is only looked at here.
+// As root a render once replaced /dev/null with a PNG. Every name here is in the test's own folder but /dev/null,
+// which is only looked at.
 TEST_F(OutputFilesTest, NamesThatAreNotRegularFilesAreRefusedBeforeAnythingIsWritten) {
     fs::create_directory(at("seq"));
     fs::create_directory(at("seq/f_3.png"));
@@ -129,7 +130,6 @@ TEST_F(OutputFilesTest, NamesThatAreNotRegularFilesAreRefusedBeforeAnythingIsWri
         {at("dangling.png").string(), 1, at("dangling.png").string() + "': it is a symbolic link"},
         {at("fifo.png").string(), 1, at("fifo.png").string() + "': it is a FIFO"},
         {at("socket.png").string(), 1, at("socket.png").string() + "': it is a socket"},
-        {"/dev/null", 1, "/dev/null': it is a device"},
     };
     for (const auto& [pattern, frames, message] : cases) {
         EXPECT_EQ(failure([&] { cli::OutputFiles(pattern, 0, frames); }),
@@ -139,8 +139,10 @@ TEST_F(OutputFilesTest, NamesThatAreNotRegularFilesAreRefusedBeforeAnythingIsWri
     }
     EXPECT_EQ(qvtest::readText(at("target.png")), "the file a link names");
     EXPECT_TRUE(fs::is_fifo(at("fifo.png")));
-    EXPECT_TRUE(fs::is_character_file("/dev/null"));
     close(listening);
+    EXPECT_EQ(cli::refusalToReplace(AT_FDCWD, "/dev/null"), "it is a device; only a regular file is replaced");
+    EXPECT_EQ(cli::refusalToReplace(AT_FDCWD, at("target.png").string()), "");
+    EXPECT_EQ(cli::refusalToReplace(AT_FDCWD, at("missing.png").string()), "");
 }
 
 TEST_F(OutputFilesTest, AReplacedFileKeepsItsPermissionBits) {

@@ -244,7 +244,7 @@ TEST_F(RenderCommand, FailuresSayOneThingAndLeaveNothingBehind) {
         {"--set \"Preset=(-\"", "", 2, "quorvalline render: \"Preset\" takes one of Choose Preset..., Default,"},
         {"--output \"\"", "", 2, "quorvalline render: --output takes the name of a PNG file, not ''"},
         {"--output out_%d/f.png", "", 2, "--output holds its frame-number field in the file's name"},
-        {"--output /dev/null --frames 1", "", 2, "--output names a PNG file, whose name ends in .png: not '/dev/null'"},
+        {"--output frame.jpg", "", 2, "--output names a PNG file, whose name ends in .png: not 'frame.jpg'"},
         {"--time 100000", "", 2, "--time takes the first frame's time from -89478.485 to 89478.443 seconds at 24 fps"},
         {"--fps 0.0001", "", 2, "--fps takes a number from 0.001 to 4294967, not '0.0001'"},
         {"--fps 1e308", "", 2, "--fps takes a number from 0.001 to 4294967, not '1e308'"},
@@ -267,8 +267,8 @@ TEST_F(RenderCommand, FailuresSayOneThingAndLeaveNothingBehind) {
 }
 
 // What is at an output name and is not a regular file is refused before anything renders and left as it was (as
-// root, a render once replaced /dev/null with a PNG). A symbolic link is refused too: neither it nor the file it
-// names is written.
+// root, a render once replaced /dev/null with a PNG; no system file is named here, so that a render that did so
+// again could harm nothing). A symbolic link is refused too: neither it nor the file it names is written.
 TEST_F(RenderCommand, OutputNamesThatAreNotRegularFilesAreRefusedAndLeftAlone) {
     ASSERT_EQ(mkfifo(at("fifo.png").c_str(), 0644), 0);
     std::ofstream(at("target.png")) << "the file a link names";
