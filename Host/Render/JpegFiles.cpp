@@ -45,7 +45,7 @@ public:
     Decompressor(const Decompressor&) = delete;
     Decompressor& operator=(const Decompressor&) = delete;
 
-    std::string reason() const { return "a damaged JPEG (" + std::string(errors_.message) + ")"; }
+    std::string reason() const { return "a damaged or unsupported JPEG (" + std::string(errors_.message) + ")"; }
 
     // Every row into `image`, which has the header's size; false when the library failed.
     bool decode(Image* image) {

@@ -155,8 +155,8 @@ TEST_F(PictureFiles, DamagedFilesAreRefused) {
         {changed(png, 29), "a damaged PNG"},               // the header's checksum
         {changed(png, png.size() - 14), "a damaged PNG"},  // the pixels' checksum
         {Bytes(png.begin(), png.begin() + 40), "a damaged PNG"},
-        {Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2), "a damaged JPEG"},
-        {Bytes{0xFF, 0xD8, 0xFF, 0x00, 0x01}, "a damaged JPEG"},
+        {Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2), "a damaged or unsupported JPEG"},
+        {Bytes{0xFF, 0xD8, 0xFF, 0x00, 0x01}, "a damaged or unsupported JPEG"},
         {Bytes{'t', 'e', 'x', 't'}, "not a picture this host can decode (it reads PNG and JPEG files)"},
     };
     for (const auto& [bytes, reason] : cases) {
