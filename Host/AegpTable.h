@@ -31,10 +31,10 @@ private:
         AEGP_PluginID plugin;
         PF_ProgPtr effect;
     };
-    mutable std::mutex mutex;
-    std::vector<std::string> plugins;
-    std::map<AEGP_EffectRefH, std::unique_ptr<EffectRecord>> effects;
-    std::vector<AEGP_PluginID> effectHistory;
+    mutable std::mutex mutex_;
+    std::vector<std::string> plugins_;
+    std::map<AEGP_EffectRefH, std::unique_ptr<EffectRecord>> effects_;
+    std::vector<AEGP_PluginID> effectHistory_;
 };
 
 }  // namespace host

@@ -24,9 +24,9 @@ private:
         int fromCall;
         int times;
     };
-    mutable std::mutex mutex;
-    std::map<std::string, Plan> plans;
-    std::map<std::string, int> counts;
+    mutable std::mutex mutex_;
+    std::map<std::string, Plan> plans_;
+    std::map<std::string, int> counts_;
 };
 
 }  // namespace host

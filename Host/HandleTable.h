@@ -34,9 +34,9 @@ private:
     };
     Block* find(PF_Handle handle) const;
 
-    mutable std::mutex mutex;
-    std::map<PF_Handle, std::unique_ptr<Block>> blocks;
-    long misuseCount = 0;
+    mutable std::mutex mutex_;
+    std::map<PF_Handle, std::unique_ptr<Block>> blocks_;
+    long misuseCount_ = 0;
 };
 
 }  // namespace host

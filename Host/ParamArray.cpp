@@ -10,14 +10,14 @@
 namespace host {
 
 ParamArray::ParamArray() {
-    Control& layer = controls.emplace_back();
+    Control& layer = controls_.emplace_back();
     std::memset(&layer.def, 0, sizeof(layer.def));
     layer.def.param_type = PF_Param_LAYER;
 }
 
 PF_Err ParamArray::add(PF_ParamIndex index, const PF_ParamDef& def) {
-    if (index != -1 && index != static_cast<PF_ParamIndex>(controls.size())) return PF_Err_INVALID_INDEX;
-    Control& added = controls.emplace_back(Control{def, "", {}});
+    if (index != -1 && index != static_cast<PF_ParamIndex>(controls_.size())) return PF_Err_INVALID_INDEX;
+    Control& added = controls_.emplace_back(Control{def, "", {}});
     added.def.name[sizeof(added.def.name) - 1] = '\0';
     if (def.param_type == PF_Param_POPUP && def.u.pd.u.namesptr) {
         added.texts = def.u.pd.u.namesptr;
@@ -30,10 +30,10 @@ PF_Err ParamArray::add(PF_ParamIndex index, const PF_ParamDef& def) {
 }
 
 const ParamArray::Control& ParamArray::control(PF_ParamIndex index) const {
-    if (index < 0 || static_cast<size_t>(index) >= controls.size()) {
+    if (index < 0 || static_cast<size_t>(index) >= controls_.size()) {
         throw HostError("no parameter at index " + std::to_string(index));
     }
-    return controls[static_cast<size_t>(index)];
+    return controls_[static_cast<size_t>(index)];
 }
 
 ParamArray::Control& ParamArray::control(PF_ParamIndex index) {
@@ -43,15 +43,15 @@ ParamArray::Control& ParamArray::control(PF_ParamIndex index) {
 const PF_ParamDef& ParamArray::operator[](PF_ParamIndex index) const { return control(index).def; }
 
 PF_ParamIndex ParamArray::indexOf(A_long diskId) const {
-    for (size_t i = 1; i < controls.size(); ++i) {
-        if (controls[i].def.uu.id == diskId) return static_cast<PF_ParamIndex>(i);
+    for (size_t i = 1; i < controls_.size(); ++i) {
+        if (controls_[i].def.uu.id == diskId) return static_cast<PF_ParamIndex>(i);
     }
     throw HostError("no control with disk id " + std::to_string(diskId));
 }
 
 PF_ParamIndex ParamArray::indexOfName(const std::string& name) const {
-    for (size_t i = 1; i < controls.size(); ++i) {
-        const PF_ParamDef& def = controls[i].def;
+    for (size_t i = 1; i < controls_.size(); ++i) {
+        const PF_ParamDef& def = controls_[i].def;
         if (def.param_type != PF_Param_GROUP_END && name == def.name) return static_cast<PF_ParamIndex>(i);
     }
     throw HostError("no control named \"" + name + "\"");
@@ -164,22 +164,22 @@ PF_ParamDef ParamArray::definitionAt(PF_ParamIndex index, double seconds) const 
 }
 
 PF_ParamDef** ParamArray::forCommand() {
-    copies.clear();
-    copyPointers.clear();
-    for (const Control& c : controls) {
-        copies.push_back(c.def);
-        copies.back().uu.change_flags = PF_ChangeFlag_NONE;
+    copies_.clear();
+    copyPointers_.clear();
+    for (const Control& c : controls_) {
+        copies_.push_back(c.def);
+        copies_.back().uu.change_flags = PF_ChangeFlag_NONE;
     }
-    for (PF_ParamDef& copy : copies) copyPointers.push_back(&copy);
-    return copyPointers.data();
+    for (PF_ParamDef& copy : copies_) copyPointers_.push_back(&copy);
+    return copyPointers_.data();
 }
 
 std::vector<PF_ParamIndex> ParamArray::takeChangedValues() {
     std::vector<PF_ParamIndex> taken;
-    for (size_t i = 0; i < copies.size() && i < controls.size(); ++i) {
-        const PF_ParamDef& copy = copies[i];
+    for (size_t i = 0; i < copies_.size() && i < controls_.size(); ++i) {
+        const PF_ParamDef& copy = copies_[i];
         if (!(copy.uu.change_flags & PF_ChangeFlag_CHANGED_VALUE)) continue;
-        PF_ParamDef& def = controls[i].def;
+        PF_ParamDef& def = controls_[i].def;
         switch (def.param_type) {
             case PF_Param_POPUP:
                 def.u.pd.value = copy.u.pd.value;
@@ -202,8 +202,8 @@ std::vector<PF_ParamIndex> ParamArray::takeChangedValues() {
 }
 
 PF_Err ParamArray::updateUI(PF_ParamIndex index, const PF_ParamDef& def) {
-    if (index < 0 || static_cast<size_t>(index) >= controls.size()) return PF_Err_INVALID_INDEX;
-    PF_ParamDef& shown = controls[static_cast<size_t>(index)].def;
+    if (index < 0 || static_cast<size_t>(index) >= controls_.size()) return PF_Err_INVALID_INDEX;
+    PF_ParamDef& shown = controls_[static_cast<size_t>(index)].def;
     if (def.param_type != shown.param_type) return PF_Err_BAD_CALLBACK_PARAM;
     std::memcpy(shown.name, def.name, sizeof(shown.name));
     shown.name[sizeof(shown.name) - 1] = '\0';

@@ -18,7 +18,7 @@ public:
     // add_param: index -1 (or the next index) appends a copy of the definition; any other index is refused with
     // PF_Err_INVALID_INDEX. Popup and checkbox texts are copied too.
     PF_Err add(PF_ParamIndex index, const PF_ParamDef& def);
-    size_t size() const { return controls.size(); }
+    size_t size() const { return controls_.size(); }
     const PF_ParamDef& operator[](PF_ParamIndex index) const;
 
     // Lookups by the disk id a control was added with, or by the name the panel shows now; HostError when none.
@@ -64,9 +64,9 @@ private:
     const Control& control(PF_ParamIndex index) const;
     Control& control(PF_ParamIndex index);
 
-    std::deque<Control> controls;  // a deque: adding never moves the texts that definitions point into
-    std::vector<PF_ParamDef> copies;
-    std::vector<PF_ParamDef*> copyPointers;
+    std::deque<Control> controls_;  // a deque: adding never moves the texts that definitions point into
+    std::vector<PF_ParamDef> copies_;
+    std::vector<PF_ParamDef*> copyPointers_;
 };
 
 }  // namespace host

@@ -1,10 +1,12 @@
 #include "PluginModule.h"
 
+#include <algorithm>
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include "HostError.h"
+#include "ModuleFileCheck.h"
 #include "NSBundle.h"
 #include "Win32.h"
 
@@ -17,15 +19,6 @@ std::vector<uint8_t> readFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return {};
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string entryPointFrom(const pipl::Decoded& list, const char (&key)[5], bool counted) {
-    for (const pipl::Property& p : list.properties) {
-        if (p.key != pipl::code(key) || p.data.empty()) continue;
-        if (counted) return std::string(p.data.begin() + 1, p.data.begin() + 1 + std::min<size_t>(p.data[0], p.data.size() - 1));
-        return std::string(reinterpret_cast<const char*>(p.data.data()));
-    }
-    return "";
 }
 
 // ThreadSanitizer runs the handlers a module registers with atexit (the CUDA runtime's registration code does, in
@@ -45,6 +38,20 @@ std::string hostFolder() {
 
 }  // namespace
 
+std::string entryPointName(const pipl::Decoded& list, PluginForm form) {
+    const uint32_t key = pipl::code(form == PluginForm::Windows ? "8664" : "mi64");
+    for (const pipl::Property& p : list.properties) {
+        if (p.key != key || p.data.empty()) continue;
+        if (form == PluginForm::MacOS) {  // a counted name
+            return std::string(p.data.begin() + 1, p.data.begin() + 1 + std::min<size_t>(p.data[0], p.data.size() - 1));
+        }
+        const auto end = std::find(p.data.begin(), p.data.end(), uint8_t(0));
+        if (end == p.data.end()) throw std::runtime_error("the entry point's name has no terminating zero");
+        return std::string(p.data.begin(), end);
+    }
+    return "";
+}
+
 std::string defaultWindowsModulePath() { return hostFolder() + "/Quorvalline.aex"; }
 std::string defaultMacModulePath() { return hostFolder() + "/Quorvalline.plugin"; }
 
@@ -61,6 +68,7 @@ PluginModule::PluginModule(const std::string& path) : path_(path) {
     } else {
         executable_ = fs::absolute(path).string();
     }
+    if (const std::string fault = moduleFileFault(executable_); !fault.empty()) fail(fault);
     handle_ = dlopen(executable_.c_str(), RTLD_NOW | RTLD_LOCAL | kUnloadMode);
     if (!handle_) fail(dlerror());
     if (form_ == PluginForm::Windows) readWindowsPropertyList();
@@ -106,13 +114,11 @@ void PluginModule::readBundlePropertyList() {
 }
 
 void PluginModule::findEntryPoints() {
-    pipl::Decoded list;
     try {
-        list = propertyList();
+        entryPoint_ = host::entryPointName(propertyList(), form_);
     } catch (const std::exception& e) {
         fail(std::string("its property list is damaged: ") + e.what());
     }
-    entryPoint_ = form_ == PluginForm::Windows ? entryPointFrom(list, "8664", false) : entryPointFrom(list, "mi64", true);
     if (entryPoint_.empty()) fail("its property list names no entry point for this machine");
     effectMain_ = reinterpret_cast<EffectMainFunc>(symbol(entryPoint_.c_str()));
     if (!effectMain_) fail("it does not export its entry point '" + entryPoint_ + "'");

@@ -54,6 +54,11 @@ private:
     PluginDataEntryFunc pluginDataEntry_ = nullptr;
 };
 
+// The entry point a module's property list names for this machine: a zero-terminated name in the Windows form's
+// "8664" property, a counted one in the macOS form's "mi64"; "" when it names none. Throws std::runtime_error when
+// the name runs to the end of its property without its terminating zero.
+std::string entryPointName(const pipl::Decoded& list, PluginForm form);
+
 // The default locations of the two forms, beside the running host program.
 std::string defaultWindowsModulePath();
 std::string defaultMacModulePath();

@@ -29,11 +29,11 @@ public:
 
 private:
     using Key = std::pair<std::string, int32_t>;
-    mutable std::mutex mutex;
-    std::map<Key, const void*> suites;
-    std::set<Key> withheld;
-    std::map<Key, long> held;
-    std::map<Key, long> acquired;
+    mutable std::mutex mutex_;
+    std::map<Key, const void*> suites_;
+    std::set<Key> withheld_;
+    std::map<Key, long> held_;
+    std::map<Key, long> acquired_;
 };
 
 }  // namespace host

@@ -9,7 +9,7 @@ build_dir=${1:-build}
 shift || true
 
 packages=(cmake g++ make binutils libgtest-dev libgmock-dev libbenchmark-dev ocl-icd-opencl-dev opencl-headers
-          pocl-opencl-icd libstb-dev libboost-dev libtbb-dev fonts-dejavu-core)
+          pocl-opencl-icd libstb-dev libboost-dev libtbb-dev libspng-dev libjpeg62-turbo-dev fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

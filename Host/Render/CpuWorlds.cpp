@@ -1,11 +1,28 @@
 #include "CpuWorlds.h"
 
+#include <limits>
+
 namespace host {
 
 PF_EffectWorld* CpuWorlds::create(A_long width, A_long height, size_t bytesPerPixel, PF_PixelFormat format,
-                                  PrPixelFormat premiereFormat) {
+                                  PrPixelFormat premiereFormat) noexcept {
+    size_t rowBytes = 0, bytes = 0;
+    if (width < 0 || height < 0 || __builtin_mul_overflow(size_t(width), bytesPerPixel, &rowBytes) ||
+        rowBytes > size_t(std::numeric_limits<A_long>::max()) ||
+        __builtin_mul_overflow(rowBytes, size_t(height), &bytes)) {
+        return nullptr;
+    }
+    try {
+        return add(width, height, rowBytes, bytes, format, premiereFormat);
+    } catch (const std::exception&) {  // no memory for it
+        return nullptr;
+    }
+}
+
+PF_EffectWorld* CpuWorlds::add(A_long width, A_long height, size_t rowBytes, size_t bytes, PF_PixelFormat format,
+                               PrPixelFormat premiereFormat) {
     auto entry = std::make_unique<Entry>();
-    entry->memory.assign(size_t(width) * size_t(height) * bytesPerPixel, 0);
+    entry->memory.assign(bytes, 0);
     entry->format = format;
     entry->premiereFormat = premiereFormat;
     PF_EffectWorld& world = entry->world;
@@ -13,7 +30,7 @@ PF_EffectWorld* CpuWorlds::create(A_long width, A_long height, size_t bytesPerPi
     world.data = entry->memory.data();
     world.width = width;
     world.height = height;
-    world.rowbytes = A_long(size_t(width) * bytesPerPixel);
+    world.rowbytes = A_long(rowBytes);
     world.extent_hint = PF_LRect{0, 0, width, height};
     world.pix_aspect_ratio = PF_RationalScale{1, 1};
     std::lock_guard<std::mutex> lock(mutex_);

@@ -14,9 +14,9 @@ namespace host {
 
 class CpuWorlds {
 public:
-    // A cleared world of `width` x `height` pixels of `bytesPerPixel` bytes.
+    // A cleared world of `width` x `height` pixels of `bytesPerPixel` bytes; null when there is no memory for it.
     PF_EffectWorld* create(A_long width, A_long height, size_t bytesPerPixel, PF_PixelFormat format,
-                           PrPixelFormat premiereFormat);
+                           PrPixelFormat premiereFormat) noexcept;
     void dispose(PF_EffectWorld* world);
     // False for a world this table does not hold.
     bool format(const PF_EffectWorld* world, PF_PixelFormat* format) const;
@@ -30,6 +30,8 @@ private:
         PF_PixelFormat format;
         PrPixelFormat premiereFormat;
     };
+    PF_EffectWorld* add(A_long width, A_long height, size_t rowBytes, size_t bytes, PF_PixelFormat format,
+                        PrPixelFormat premiereFormat);
     const Entry* find(const PF_EffectWorld* world) const;  // under the lock
 
     mutable std::mutex mutex_;

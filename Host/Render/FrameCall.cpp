@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <utility>
 
 #include "HostError.h"
+#include "TimeRecords.h"
 #include "WorldPixels.h"
 
 namespace host {
@@ -46,22 +49,32 @@ PrPixelFormat premiereArgbFormat(int depth) {
 
 FrameCall* frameOf(PF_ProgPtr effect_ref) { return EffectInstance::frameFromRef(effect_ref); }
 
+// A callback's work, with the host's failures as the codes the effect expects: nothing is thrown into the effect.
+template <typename Work>
+PF_Err answer(PF_ProgPtr effect_ref, Work work) {
+    FrameCall* frame = frameOf(effect_ref);
+    if (!frame) return PF_Err_BAD_CALLBACK_PARAM;
+    try {
+        return work(*frame);
+    } catch (const std::bad_alloc&) {
+        return PF_Err_OUT_OF_MEMORY;
+    } catch (...) {
+        return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    }
+}
+
 PF_Err checkoutLayerCallback(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long checkoutId,
                              const PF_RenderRequest* request, A_long, A_long, A_u_long, PF_CheckoutResult* result) {
-    FrameCall* frame = frameOf(effect_ref);
-    return frame ? frame->checkoutLayer(index, checkoutId, request, result) : PF_Err_BAD_CALLBACK_PARAM;
+    return answer(effect_ref, [&](FrameCall& frame) { return frame.checkoutLayer(index, checkoutId, request, result); });
 }
 PF_Err checkoutLayerPixelsCallback(PF_ProgPtr effect_ref, A_long checkoutId, PF_EffectWorld** world) {
-    FrameCall* frame = frameOf(effect_ref);
-    return frame ? frame->checkoutLayerPixels(checkoutId, world) : PF_Err_BAD_CALLBACK_PARAM;
+    return answer(effect_ref, [&](FrameCall& frame) { return frame.checkoutLayerPixels(checkoutId, world); });
 }
 PF_Err checkinLayerPixelsCallback(PF_ProgPtr effect_ref, A_long checkoutId) {
-    FrameCall* frame = frameOf(effect_ref);
-    return frame ? frame->checkinLayerPixels(checkoutId) : PF_Err_BAD_CALLBACK_PARAM;
+    return answer(effect_ref, [&](FrameCall& frame) { return frame.checkinLayerPixels(checkoutId); });
 }
 PF_Err checkoutOutputCallback(PF_ProgPtr effect_ref, PF_EffectWorld** world) {
-    FrameCall* frame = frameOf(effect_ref);
-    return frame ? frame->checkoutOutput(world) : PF_Err_BAD_CALLBACK_PARAM;
+    return answer(effect_ref, [&](FrameCall& frame) { return frame.checkoutOutput(world); });
 }
 
 }  // namespace
@@ -78,8 +91,8 @@ FrameCall::FrameCall(EffectInstance& effect, const Image& input, const FrameSett
     in_.effect_ref = &ref_;
     in_.time_step = 1000;
     in_.local_time_step = 1000;
-    in_.time_scale = static_cast<A_u_long>(std::llround(settings_.framesPerSecond * 1000.0));
-    in_.current_time = static_cast<A_long>(std::llround(settings_.seconds * in_.time_scale));
+    in_.time_scale = timeScaleOf(settings_.framesPerSecond);
+    in_.current_time = currentTimeOf(settings_.seconds, settings_.framesPerSecond);
     in_.width = settings_.layerWidth;
     in_.height = settings_.layerHeight;
     in_.extent_hint = PF_LRect{0, 0, settings_.layerWidth, settings_.layerHeight};
@@ -147,7 +160,7 @@ FrameResult FrameCall::run() {
     if (preOutput.pre_render_data && preOutput.delete_pre_render_data_func) {
         preOutput.delete_pre_render_data_func(preOutput.pre_render_data);
     }
-    return result_;
+    return std::move(result_);  // the frame is over: its output is not copied
 }
 
 PF_Err FrameCall::checkoutLayer(PF_ParamIndex index, A_long checkoutId, const PF_RenderRequest* request,
@@ -155,7 +168,9 @@ PF_Err FrameCall::checkoutLayer(PF_ParamIndex index, A_long checkoutId, const PF
     if (const PF_Err fault = effect_.app().faults().next("checkout_layer")) return fault;
     if (index != 0 || !request || !result) return PF_Err_BAD_CALLBACK_PARAM;
     *result = PF_CheckoutResult{};
+    // An input entirely outside the request gives an empty checkout, whose pixels are transparent.
     result->result_rect = intersection(settings_.inputRect, request->rect);
+    if (isEmpty(result->result_rect)) result->result_rect = PF_LRect{};
     result->max_result_rect = settings_.inputRect;
     result->par = PF_RationalScale{1, 1};
     result->ref_width = input_.width;
@@ -171,7 +186,9 @@ PF_Err FrameCall::checkoutLayerPixels(A_long checkoutId, PF_EffectWorld** world)
     const auto checkout = checkedOut_.find(checkoutId);
     if (checkout == checkedOut_.end()) return PF_Err_BAD_CALLBACK_PARAM;  // never checked out at pre-render
     if (!inputWorld_) {
-        const Image pixels = cropped(input_, settings_.inputRect, checkout->second);
+        // An empty checkout's world: one transparent pixel (a world has at least one).
+        const Image pixels = isEmpty(checkout->second) ? Image(1, 1)
+                                                       : cropped(input_, settings_.inputRect, checkout->second);
         inputWorld_ = makeWorld(pixels.width, pixels.height, settings_.inputRowPadding, &pixels);
         if (!inputWorld_) return PF_Err_OUT_OF_MEMORY;
     }
@@ -217,7 +234,7 @@ PF_EffectWorld* FrameCall::makeWorld(A_long width, A_long height, A_long rowPadd
     const int depth = settings_.cpuDepth;
     PF_EffectWorld* world = app.cpuWorlds().create(width, height, cpuPixelBytes(depth), afterEffectsFormat(depth),
                                                    settings_.premiereFormat.value_or(premiereArgbFormat(depth)));
-    if (pixels) writeCpuPixels(*pixels, depth, *world);
+    if (world && pixels) writeCpuPixels(*pixels, depth, *world);
     return world;
 }
 

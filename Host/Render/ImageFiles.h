@@ -1,18 +1,20 @@
-// Pictures in files: PNG and JPEG read through stb_image, PNG written with 8 or 16 bits per channel. A written
-// file appears whole or not at all.
+// Pictures in files: PNG (any colour type, 1 to 16 bits) and JPEG read, PNG written as RGBA with 8 or 16 bits per
+// channel. A picture larger than the host takes (PictureLimits.h) is refused from its header, before decoding.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "Image.h"
 
 namespace host {
 
-// Throws HostError naming the file and the reason when it cannot be read.
+// Throws HostError naming the file and the reason when it cannot be read, is damaged (PNG checksums are checked) or
+// is too large.
 Image readImage(const std::string& path);
 
-// Writes an RGBA PNG (values clamped to 0..1) through a temporary file in the same folder, renamed into place;
-// throws HostError, leaving nothing behind, when it cannot.
-void writePng(const Image& image, const std::string& path, int bitsPerChannel);
+// Encodes the picture (values clamped to 0..1) into an open file; throws HostError with the reason when it cannot.
+// The caller owns the file, its name and its fate.
+void writePng(const Image& image, int bitsPerChannel, std::FILE* file);
 
 }  // namespace host

@@ -20,6 +20,9 @@ std::vector<std::string> split(const std::string& items) {
     return parts;
 }
 
+// A popup's separator line, which is no choice.
+bool isSeparator(const std::string& item) { return item == "(-"; }
+
 std::string shown(double value) {
     std::ostringstream text;
     text << value;
@@ -57,9 +60,14 @@ std::string accepted(const host::ParamArray& params, PF_ParamIndex index) {
         case PF_Param_ANGLE:
             return "an angle in degrees, above -32768 and below 32768";
         case PF_Param_POPUP: {
-            std::string items;
-            for (const std::string& item : split(params.popupItems(index))) items += (items.empty() ? "" : ", ") + item;
-            return "one of " + items + " (or its number, 1 to " + std::to_string(def.u.pd.num_choices) + ")";
+            std::string items, numbers;
+            const std::vector<std::string> all = split(params.popupItems(index));
+            for (size_t item = 0; item < all.size(); ++item) {
+                if (isSeparator(all[item])) continue;
+                items += (items.empty() ? "" : ", ") + all[item];
+                numbers += (numbers.empty() ? "" : ", ") + std::to_string(item + 1);
+            }
+            return "one of " + items + " (or its number: " + numbers + ")";
         }
         default:
             return "a number from " + shown(def.u.fs_d.valid_min) + " to " + shown(def.u.fs_d.valid_max);
@@ -81,7 +89,7 @@ double valueFor(const host::ParamArray& params, PF_ParamIndex index, const std::
     if (def.param_type == PF_Param_POPUP) {
         const std::vector<std::string> items = split(params.popupItems(index));
         for (size_t item = 0; item < items.size(); ++item) {
-            if (lower(items[item]) == lower(text)) return double(item + 1);
+            if (!isSeparator(items[item]) && lower(items[item]) == lower(text)) return double(item + 1);
         }
     }
     double value = 0;
@@ -101,9 +109,12 @@ double valueFor(const host::ParamArray& params, PF_ParamIndex index, const std::
         case PF_Param_ANGLE:
             if (!(std::fabs(value) < 32768.0)) throw refuse();
             break;
-        case PF_Param_POPUP:
+        case PF_Param_POPUP: {
             if (value != std::floor(value) || value < 1 || value > def.u.pd.num_choices) throw refuse();
+            const std::vector<std::string> items = split(params.popupItems(index));
+            if (size_t(value) <= items.size() && isSeparator(items[size_t(value) - 1])) throw refuse();
             break;
+        }
         default:
             break;
     }

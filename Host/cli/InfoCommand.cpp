@@ -61,20 +61,20 @@ void printGPUDevices(host::GPUDevices& gpu) {
 // error, so that standard output holds the listing alone.
 class PluginOutputToStandardError {
 public:
-    PluginOutputToStandardError() : saved(::dup(1)) {
+    PluginOutputToStandardError() : saved_(::dup(1)) {
         std::fflush(stdout);
         ::dup2(2, 1);
     }
     ~PluginOutputToStandardError() {
         std::fflush(stdout);
-        ::dup2(saved, 1);
-        ::close(saved);
+        ::dup2(saved_, 1);
+        ::close(saved_);
     }
     PluginOutputToStandardError(const PluginOutputToStandardError&) = delete;
     PluginOutputToStandardError& operator=(const PluginOutputToStandardError&) = delete;
 
 private:
-    int saved;
+    int saved_;
 };
 
 // Sets the effect up as a host does when it is applied, and lists the controls it registers.
@@ -99,9 +99,20 @@ void printControls(host::HostApplication& app, const host::PluginModule& module)
 
 }  // namespace
 
+void printInfoUsage(std::ostream& out) {
+    out << "usage: quorvalline info [--plugin PATH]...\n"
+           "\n"
+           "  Loads each form of the plug-in (or each module given) and shows what it registers, its property list\n"
+           "  and the controls it adds, then the GPU devices this host can offer.\n";
+}
+
 int infoCommand(const std::vector<std::string>& args) {
     std::vector<std::string> paths;
     for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--help" || args[i] == "-h") {
+            printInfoUsage(std::cout);
+            return 0;
+        }
         if (args[i] == "--plugin" && i + 1 < args.size()) {
             paths.push_back(args[++i]);
         } else {

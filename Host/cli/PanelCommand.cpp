@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 
 #include "Commands.h"
@@ -85,7 +86,9 @@ PanelOptions parsePanelOptions(const std::vector<std::string>& args) {
             if (i + 1 >= args.size()) throw UsageError(option + " needs a value");
             return args[++i];
         };
-        if (option == "--framework") {
+        if (option == "--help" || option == "-h") {
+            options.help = true;
+        } else if (option == "--framework") {
             options.framework = parseFramework(value());
         } else if (option == "--output") {
             options.output = value();
@@ -111,11 +114,12 @@ PanelOptions parsePanelOptions(const std::vector<std::string>& args) {
 
 std::vector<std::string> writePanelPictures(host::HostApplication& app, const PanelOptions& options) {
     const bool cpu = options.framework == Framework::CPU;
-    OutputFiles panelFile(options.output, 0);
+    OutputFiles panelFile(options.output, 0, 1);
     std::optional<OutputFiles> compositionFile;
-    if (cpu) compositionFile.emplace(options.composition, 0);
+    if (cpu) compositionFile.emplace(options.composition, 0, 1);
 
-    PluginSession session(app, options.framework);
+    PluginOutput pluginOutput;
+    PluginSession session(app, options.framework, pluginOutput);
     try {
         // A GPU frame names the device on the status line; the first CPU frame without a device arms the effect's
         // CPU-only notice, and the second shows it.
@@ -133,8 +137,8 @@ std::vector<std::string> writePanelPictures(host::HostApplication& app, const Pa
         std::optional<host::Raster> composition;
         if (cpu) composition = drawCompositionWindow(session, rendered.output);
 
-        panelFile.write(panel.toImage(), 0, 8);
-        if (composition) compositionFile->write(composition->toImage(), 0, 8);
+        panelFile.stage(0, panel.toImage(), 8);
+        if (composition) compositionFile->stage(0, composition->toImage(), 8);
         panelFile.commit();
         if (compositionFile) compositionFile->commit();
 
@@ -152,11 +156,22 @@ std::vector<std::string> writePanelPictures(host::HostApplication& app, const Pa
     }
 }
 
+void printPanelUsage(std::ostream& out) {
+    out << "usage: quorvalline panel [--framework opencl|metal|cuda|cpu] [--output FILE] [--composition FILE]\n"
+           "\n"
+           "  Draws what the plug-in draws itself into PNGs: its About control in the effect panel after a frame\n"
+           "  (default panel.png) and, with --framework cpu, after two CPU frames, also the composition window with\n"
+           "  its notice over the frame (default panel-composition.png).\n";
+}
+
 int panelCommand(const std::vector<std::string>& args) {
     const PanelOptions options = parsePanelOptions(args);
+    if (options.help) {
+        printPanelUsage(std::cout);
+        return 0;
+    }
     std::vector<std::string> written;
     {
-        PluginOutputDropped quiet;
         host::HostApplication app(host::HostMode::AfterEffects);
         written = writePanelPictures(app, options);
     }

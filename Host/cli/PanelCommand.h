@@ -15,6 +15,7 @@ struct PanelOptions {
     Framework framework = Framework::OpenCL;
     std::string output = "panel.png";
     std::string composition = "panel-composition.png";  // written for the CPU framework only
+    bool help = false;
 };
 
 // Throws UsageError for an unknown option, a missing or malformed value, or options that do not go together.

@@ -1,22 +1,36 @@
-// What the plug-in says while the command line drives it: its standard output dropped, as a host without a console
-// drops it, and the messages it asks the host to show shown on standard error.
+// What the plug-in writes as its debug output while this lives: the Windows form's through OutputDebugStringA
+// (which the host receives as the debugger would), the macOS form's on standard output (held in memory here and
+// not shown, as a host without a console drops it). The host reads the plug-in's own error messages from it.
+// The messages the plug-in asks the host to show are shown on standard error.
 #pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "Render/FrameRender.h"
 
 namespace cli {
 
-// While it lives, what the plug-in writes to standard output (the macOS form's debug output, which its log also
-// holds) is dropped.
-class PluginOutputDropped {
+class PluginOutput {
 public:
-    PluginOutputDropped();
-    ~PluginOutputDropped();
-    PluginOutputDropped(const PluginOutputDropped&) = delete;
-    PluginOutputDropped& operator=(const PluginOutputDropped&) = delete;
+    PluginOutput();
+    ~PluginOutput();
+    PluginOutput(const PluginOutput&) = delete;
+    PluginOutput& operator=(const PluginOutput&) = delete;
+
+    // Forgets what was written so far: called as a command begins.
+    void clear();
+    // The lines written since the last clear().
+    std::vector<std::string> lines();
 
 private:
-    int saved;
+    static void receive(const char* text, void* context);
+
+    std::mutex mutex_;
+    std::string debugged_;         // the Windows form's
+    int memory_ = -1;              // an in-memory file standing in for standard output (the macOS form's)
+    int savedStandardOutput_ = -1;
 };
 
 // A message the plug-in asked the host to show with a frame, shown as the host shows it.

@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 
 #include "ErrorNames.h"
 #include "PluginModule.h"
@@ -35,15 +33,26 @@ std::string pluginLogPath(host::PluginForm form) {
     return folder + file;
 }
 
-size_t fileSize(const std::string& path) {
-    std::error_code ignored;
-    const auto size = std::filesystem::file_size(path, ignored);
-    return ignored ? 0 : size_t(size);
+// The plug-in's last error message among its lines: an error line's text, except the line with which its entry
+// point reports the failed command and its code (the host says that itself). "" when there is none.
+std::string lastErrorIn(const std::vector<std::string>& lines) {
+    const std::string marker = "] :: ";
+    std::string last;
+    for (const std::string& line : lines) {
+        const size_t error = line.find("ERROR [");
+        const size_t text = line.find(marker, error);
+        if (error == std::string::npos || text == std::string::npos) continue;
+        const bool commandsCode = line.find(":EffectMain] :: ") != std::string::npos &&
+                                  line.find(". Code: ") != std::string::npos;
+        if (!commandsCode) last = line.substr(text + marker.size());
+    }
+    return last;
 }
 
 }  // namespace
 
-PluginSession::PluginSession(host::HostApplication& app, Framework framework) : app_(app), framework_(framework) {
+PluginSession::PluginSession(host::HostApplication& app, Framework framework, PluginOutput& output)
+    : app_(app), framework_(framework), output_(output) {
     app.gpu().useFramework(hostFramework(framework));
     if (framework == Framework::OpenCL || framework == Framework::Metal) {
         const std::string reason = app.gpu().unavailableReason();
@@ -54,12 +63,12 @@ PluginSession::PluginSession(host::HostApplication& app, Framework framework) : 
     effect_ = std::make_unique<host::EffectInstance>(app, *module_);
     logPath_ = pluginLogPath(module_->form());
 
-    logOffset_ = 0;  // global set-up starts the log afresh
+    output_.clear();
     check(PF_Cmd_GLOBAL_SETUP, effect_->globalSetup());
     globalSetUp_ = true;
     check(PF_Cmd_PARAMS_SETUP, effect_->paramsSetup());
     check(PF_Cmd_UPDATE_PARAMS_UI, effect_->updateParamsUI());
-    logOffset_ = fileSize(logPath_);
+    output_.clear();
     if (app.mode() == host::HostMode::Premiere) {
         filter_ = std::make_unique<host::GPUFilterModule>(app, *module_);
         checkFilter("start-up", filter_->startup());
@@ -79,39 +88,26 @@ PluginSession::~PluginSession() {
     if (globalSetUp_) effect_->globalSetdown();
 }
 
-std::string PluginSession::lastPluginError() const {
-    std::ifstream log(logPath_);
-    log.seekg(std::streamoff(logOffset_));
-    std::string line, last;
-    const std::string marker = "] :: ";
-    while (std::getline(log, line)) {
-        // The entry's own line naming the failed command is the host's news; the cause is the line before.
-        if (line.find("ERROR [") == std::string::npos || line.find(":EffectMain] :: ") != std::string::npos) continue;
-        last = line.substr(line.find(marker) + marker.size());
-    }
-    return last;
+void PluginSession::fail(const std::string& failed, bool outOfMemoryCode) const {
+    const std::string cause = lastErrorIn(output_.lines());
+    const bool outOfMemory = outOfMemoryCode || cause.find("bad_alloc") != std::string::npos;
+    throw PluginFailure(cause.empty() ? failed : failed + ": " + cause, outOfMemory);
 }
 
 void PluginSession::check(PF_Cmd cmd, PF_Err err) const {
     if (err == PF_Err_NONE) return;
-    std::string message = "the plug-in failed " + host::commandName(cmd) + " with " + host::errorName(err);
-    const std::string cause = lastPluginError();
-    if (!cause.empty()) message += ": " + cause;
-    throw PluginFailure(message);
+    fail("the plug-in failed " + host::commandName(cmd) + " with " + host::errorName(err), err == PF_Err_OUT_OF_MEMORY);
 }
 
 void PluginSession::checkFilter(const char* operation, prSuiteError err) const {
     if (err == suiteError_NoError) return;
     char code[16];
     std::snprintf(code, sizeof(code), "0x%08X", static_cast<unsigned>(err));
-    std::string message = std::string("the plug-in's GPU filter failed ") + operation + " with " + code;
-    const std::string cause = lastPluginError();
-    if (!cause.empty()) message += ": " + cause;
-    throw PluginFailure(message);
+    fail(std::string("the plug-in's GPU filter failed ") + operation + " with " + code, false);
 }
 
 host::FrameResult PluginSession::render(const host::Image& input, const host::FrameSettings& settings) {
-    logOffset_ = fileSize(logPath_);
+    output_.clear();
     if (filterInstance_) {
         host::FilterFrameSettings frame;
         frame.clipSeconds = settings.seconds;

@@ -1,7 +1,7 @@
 // A plug-in form loaded and applied to a layer, as a host applies an effect: global set-up, the controls set up
 // and shown, and (for a GPU framework) the device set up; in Premiere Pro mode the GPU filter started with an
 // instance on the device instead. Every command's failure becomes a PluginFailure that names the command, the
-// code and the plug-in's own last error message from its log.
+// code and the plug-in's own last error message, from its debug output.
 #pragma once
 
 #include <memory>
@@ -9,6 +9,7 @@
 
 #include "EffectInstance.h"
 #include "HostError.h"
+#include "PluginOutput.h"
 #include "Premiere/FilterFrame.h"
 #include "RenderOptions.h"
 #include "Render/FrameRender.h"
@@ -16,20 +17,22 @@
 namespace cli {
 
 struct PluginFailure : host::HostError {
-    using host::HostError::HostError;
+    PluginFailure(const std::string& message, bool outOfMemory) : host::HostError(message), outOfMemory(outOfMemory) {}
+    bool outOfMemory;  // the plug-in ran out of memory, by its code or the exception it caught
 };
 
 class PluginSession {
 public:
     // Loads the form that renders with the framework (OpenCL, CUDA and CPU: the Windows library; Metal: the macOS
     // bundle) and sets the effect up; throws HostError when the framework or the module is unavailable.
-    PluginSession(host::HostApplication& app, Framework framework);
+    // What the plug-in writes as its debug output goes to `output`.
+    PluginSession(host::HostApplication& app, Framework framework, PluginOutput& output);
     ~PluginSession();
     PluginSession(const PluginSession&) = delete;
     PluginSession& operator=(const PluginSession&) = delete;
 
     host::EffectInstance& effect() { return *effect_; }
-    // Where the plug-in writes its log.
+    // Where the plug-in writes its log (which another render may have replaced since).
     const std::string& logPath() const { return logPath_; }
     bool onGPU() const { return framework_ != Framework::CPU; }
 
@@ -41,7 +44,7 @@ public:
     host::FrameResult render(const host::Image& input, const host::FrameSettings& settings);
 
 private:
-    std::string lastPluginError() const;
+    [[noreturn]] void fail(const std::string& failed, bool outOfMemoryCode) const;
 
     host::HostApplication& app_;
     Framework framework_;
@@ -49,8 +52,8 @@ private:
     std::unique_ptr<host::EffectInstance> effect_;
     std::unique_ptr<host::GPUFilterModule> filter_;      // Premiere Pro mode
     std::unique_ptr<host::FilterInstance> filterInstance_;
+    PluginOutput& output_;
     std::string logPath_;
-    size_t logOffset_ = 0;  // where the log stood when the current command began
     bool deviceSetUp_ = false;
     bool globalSetUp_ = false;
 };

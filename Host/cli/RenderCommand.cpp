@@ -1,8 +1,12 @@
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <new>
 
 #include "Commands.h"
 #include "ControlSettings.h"
+#include "InterruptCleanup.h"
 #include "OutputFiles.h"
 #include "PluginOutput.h"
 #include "PluginSession.h"
@@ -11,44 +15,85 @@
 #include "Render/TestCard.h"
 
 namespace cli {
+namespace {
+
+bool exists(const std::string& file) {
+    std::error_code ignored;
+    return std::filesystem::exists(file, ignored);
+}
+
+std::string sizeText(const host::Image& picture) {
+    return std::to_string(picture.width) + "x" + std::to_string(picture.height);
+}
+
+// Renders every frame through the plug-in and puts them in place; returns where the plug-in's log is.
+std::string renderFrames(const RenderOptions& options, const host::Image& input, OutputFiles& outputs) {
+    PluginOutput pluginOutput;
+    host::HostApplication app(options.premiere ? host::HostMode::Premiere : host::HostMode::AfterEffects);
+    PluginSession session(app, options.framework, pluginOutput);
+    try {
+        const double lastSeconds = options.time + (options.frames - 1) / options.fps;
+        if (options.preset) applyPreset(session, *options.preset);
+        applySettings(session, options.settings, options.time, lastSeconds);
+
+        Progress progress(options.frames, stderr);
+        host::FrameSettings frame;
+        frame.framesPerSecond = options.fps;
+        frame.onGPU = session.onGPU();
+        for (int i = 0; i < options.frames; ++i) {
+            frame.seconds = options.time + i / options.fps;
+            const host::FrameResult result = session.render(input, frame);
+            showPluginMessage(result);
+            outputs.stage(i, result.output, options.pngDepth);
+            progress.frameDone();
+        }
+        outputs.commit();
+        progress.finish(outputs.described() + " (" + sizeText(input) + ", " + frameworkName(options.framework) +
+                        (options.premiere ? ", Premiere Pro" : "") + ")");
+    } catch (const host::HostError& e) {
+        const std::string log = exists(session.logPath()) ? " (the plug-in's log: " + session.logPath() + ")" : "";
+        const auto* failure = dynamic_cast<const PluginFailure*>(&e);
+        const std::string outOfMemory = failure && failure->outOfMemory ? "out of memory rendering " + sizeText(input) + " frames: " : "";
+        throw host::HostError(outOfMemory + e.what() + log);
+    }
+    return session.logPath();
+}
+
+}  // namespace
+
+void printRenderUsage(std::ostream& out) {
+    out << "usage: quorvalline render [--host aftereffects|premiere] [--input FILE] [--output FILE]\n"
+           "                          [--framework opencl|metal|cuda|cpu] [--preset NAME] [--set CONTROL=VALUE]...\n"
+           "                          [--time SECONDS] [--frames N] [--fps F] [--size WxH] [--png-depth 8|16]\n"
+           "\n"
+           "  Renders a picture (by default a built-in test card of --size, 1280x720) through the plug-in as After\n"
+           "  Effects does (--host premiere: as Premiere Pro does, through its GPU filter) into a PNG (default\n"
+           "  quorvalline.png). With --frames N above 1 the output name holds one frame-number field such as %04d,\n"
+           "  filled with the frame's number in the composition (time x fps). --framework: opencl (the Windows\n"
+           "  library on PoCL, the default), metal (the macOS bundle on the Metal stand-in), cuda (the Windows\n"
+           "  library), cpu (a CPU render: the plug-in's fallback). --preset: Default, Gallium, Gradient Background or\n"
+           "  Super Chrome. --set takes a control by the name the panel shows (checkboxes on/off, angles in\n"
+           "  degrees); CONTROL=FROM:TO animates it from the first frame to the last.\n";
+}
+
 int renderCommand(const std::vector<std::string>& args) {
     const RenderOptions options = parseRenderOptions(args);
-    const host::Image input =
-        options.input ? host::readImage(*options.input) : host::makeTestCard(options.width, options.height);
-    const long firstFrame = std::lround(options.time * options.fps);
-    OutputFiles outputs(options.output, firstFrame);
-
-    std::string logPath;
-    {
-        PluginOutputDropped quiet;
-        host::HostApplication app(options.premiere ? host::HostMode::Premiere : host::HostMode::AfterEffects);
-        PluginSession session(app, options.framework);
-        logPath = session.logPath();
-        try {
-            const double lastSeconds = options.time + (options.frames - 1) / options.fps;
-            if (options.preset) applyPreset(session, *options.preset);
-            applySettings(session, options.settings, options.time, lastSeconds);
-
-            Progress progress(options.frames, stderr);
-            host::FrameSettings frame;
-            frame.framesPerSecond = options.fps;
-            frame.onGPU = session.onGPU();
-            for (int i = 0; i < options.frames; ++i) {
-                frame.seconds = options.time + i / options.fps;
-                const host::FrameResult result = session.render(input, frame);
-                showPluginMessage(result);
-                outputs.write(result.output, firstFrame + i, options.pngDepth);
-                progress.frameDone();
-            }
-            outputs.commit();
-            progress.finish(outputs.described() + " (" + std::to_string(input.width) + "x" +
-                            std::to_string(input.height) + ", " + frameworkName(options.framework) +
-                            (options.premiere ? ", Premiere Pro" : "") + ")");
-        } catch (const host::HostError& e) {
-            throw host::HostError(std::string(e.what()) + " (the plug-in's log: " + logPath + ")");
-        }
+    if (options.help) {
+        printRenderUsage(std::cout);
+        return 0;
     }
-    std::fprintf(stderr, "the plug-in's log: %s\n", logPath.c_str());
+    std::string doing = options.input ? "reading the input '" + *options.input + "'" : "making the test card";
+    try {
+        const host::Image input =
+            options.input ? host::readImage(*options.input) : host::makeTestCard(options.width, options.height);
+        doing = "rendering " + sizeText(input) + " frames";
+        OutputFiles outputs(options.output, std::lround(options.time * options.fps), options.frames);
+        const InterruptCleanup cleanup(outputs);
+        const std::string logPath = renderFrames(options, input, outputs);
+        if (exists(logPath)) std::fprintf(stderr, "the plug-in's log: %s\n", logPath.c_str());
+    } catch (const std::bad_alloc&) {
+        throw host::HostError("out of memory " + doing);
+    }
     return 0;
 }
 

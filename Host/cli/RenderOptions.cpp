@@ -1,10 +1,16 @@
 #include "RenderOptions.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <regex>
+#include <sstream>
 
 #include "FramePattern.h"
+#include "Render/PictureLimits.h"
+#include "Render/TimeRecords.h"
 
 namespace cli {
 namespace {
@@ -26,6 +32,55 @@ int wholeNumber(const std::string& option, const std::string& text, int lowest) 
         throw UsageError(option + " takes a whole number of at least " + std::to_string(lowest) + ", not '" + text + "'");
     }
     return value;
+}
+
+// A number for messages, with at most three decimals; a bound is rounded inward (floor for the highest value
+// accepted, ceil for the lowest) so that the number shown is itself accepted.
+enum class Rounding { Nearest, Down, Up };
+
+std::string shown(double value, Rounding rounding = Rounding::Nearest) {
+    const double thousandths = rounding == Rounding::Down ? std::floor(value * 1000.0)
+                               : rounding == Rounding::Up ? std::ceil(value * 1000.0)
+                                                          : std::round(value * 1000.0);
+    std::ostringstream text;
+    text.setf(std::ios::fixed);
+    text.precision(3);
+    text << thousandths / 1000.0;
+    std::string digits = text.str();
+    digits.erase(digits.find_last_not_of('0') + 1);
+    if (digits.back() == '.') digits.pop_back();
+    return digits;
+}
+
+// The output names a PNG file (any case of ".png"), its frame-number field, if any, in the file's own name.
+void checkOutput(const std::string& output) {
+    if (output.empty()) throw UsageError("--output takes the name of a PNG file, not ''");
+    const FramePattern pattern(output);
+    const std::filesystem::path first(pattern.name(0)), second(pattern.name(1));
+    if (first.parent_path() != second.parent_path()) {
+        throw UsageError("--output holds its frame-number field in the file's name, not in a folder's: '" + output + "'");
+    }
+    std::string ending = first.filename().string();
+    ending = ending.substr(ending.size() - std::min<size_t>(ending.size(), 4));
+    std::transform(ending.begin(), ending.end(), ending.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (ending != ".png") throw UsageError("--output names a PNG file, whose name ends in .png: not '" + output + "'");
+}
+
+// Every frame's time, and so its number, fits the host's time records.
+void checkTimes(const RenderOptions& options, const std::string& timeText) {
+    const double largest = host::largestRecordedSeconds(options.fps);
+    const double span = (options.frames - 1) / options.fps;
+    const std::string rate = " at " + shown(options.fps) + " fps";
+    if (span > 2 * largest) {
+        const double most = std::floor(2 * largest * options.fps) + 1;
+        throw UsageError("--frames: at most " + shown(most) + " frames fit the host's time records" + rate);
+    }
+    if (options.time < -largest || options.time > largest - span) {
+        throw UsageError("--time takes the first frame's time from " + shown(-largest, Rounding::Up) + " to " +
+                         shown(largest - span, Rounding::Down) + " seconds" + rate +
+                         (options.frames > 1 ? " and " + std::to_string(options.frames) + " frames" : "") + ", not '" +
+                         timeText + "'");
+    }
 }
 
 ControlSetting setting(const std::string& text) {
@@ -67,13 +122,16 @@ const char* frameworkName(Framework framework) {
 
 RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
     RenderOptions options;
+    std::string timeText = "0";
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& option = args[i];
         auto value = [&]() -> const std::string& {
             if (i + 1 >= args.size()) throw UsageError(option + " needs a value");
             return args[++i];
         };
-        if (option == "--host") {
+        if (option == "--help" || option == "-h") {
+            options.help = true;
+        } else if (option == "--host") {
             const std::string& text = value();
             if (text != "aftereffects" && text != "premiere") {
                 throw UsageError("--host takes aftereffects or premiere, not '" + text + "'");
@@ -90,12 +148,17 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
         } else if (option == "--set") {
             options.settings.push_back(setting(value()));
         } else if (option == "--time") {
-            options.time = number(option, value());
+            timeText = value();
+            options.time = number(option, timeText);
         } else if (option == "--frames") {
             options.frames = wholeNumber(option, value(), 1);
         } else if (option == "--fps") {
-            options.fps = number(option, value());
-            if (options.fps <= 0) throw UsageError("--fps takes a number above 0");
+            const std::string& text = value();
+            options.fps = number(option, text);
+            if (options.fps < host::kSlowestFramesPerSecond || options.fps > host::kFastestFramesPerSecond) {
+                throw UsageError("--fps takes a number from " + shown(host::kSlowestFramesPerSecond) + " to " +
+                                 shown(host::kFastestFramesPerSecond) + ", not '" + text + "'");
+            }
         } else if (option == "--size") {
             static const std::regex size(R"(([1-9][0-9]{0,4})x([1-9][0-9]{0,4}))");
             std::smatch match;
@@ -103,7 +166,9 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
             if (!std::regex_match(text, match, size)) throw UsageError("--size takes WIDTHxHEIGHT, e.g. 1280x720, not '" + text + "'");
             options.width = std::stoi(match[1]);
             options.height = std::stoi(match[2]);
-            if (options.width > 16384 || options.height > 16384) throw UsageError("--size is limited to 16384x16384");
+            if (!host::pictureSizeAccepted(options.width, options.height)) {
+                throw UsageError("--size takes " + host::pictureLimitsText() + ", not '" + text + "'");
+            }
             options.sizeGiven = true;
         } else if (option == "--png-depth") {
             const std::string& text = value();
@@ -113,16 +178,18 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
             throw UsageError("unknown option '" + option + "'");
         }
     }
+    if (options.help) return options;
     if (options.input && options.sizeGiven) {
         throw UsageError("--size sets the size of the built-in test card; it cannot be used with --input");
     }
     if (options.premiere && options.framework == Framework::CPU) {
         throw UsageError("--host premiere renders through the GPU filter: --framework cpu cannot be used with it");
     }
-    const FramePattern pattern(options.output);
-    if (options.frames > 1 && !pattern.numbered()) {
+    checkOutput(options.output);
+    if (options.frames > 1 && !FramePattern(options.output).numbered()) {
         throw UsageError("--output must hold one frame-number field such as %04d when rendering several frames");
     }
+    checkTimes(options, timeText);
     return options;
 }
 

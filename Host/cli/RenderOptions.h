@@ -23,6 +23,7 @@ struct ControlSetting {
 };
 
 struct RenderOptions {
+    bool help = false;      // --help: show the usage and nothing else
     bool premiere = false;  // render as Premiere Pro does, through the GPU filter; else as After Effects does
     std::optional<std::string> input;
     std::string output = "quorvalline.png";

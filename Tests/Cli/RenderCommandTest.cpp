@@ -1,12 +1,23 @@
 // `quorvalline render` run as a user runs it: the files it writes, what it says, and how it fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sstream>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
+#include "PictureFixtures.h"
 #include "Render/ImageFiles.h"
 #include "Render/TestCard.h"
 #include "PictureComparison.h"
@@ -32,6 +43,64 @@ Outcome run(const fs::path& folder, const std::string& arguments, const std::str
     return outcome;
 }
 
+// Starts the command in `folder` as run() does, its standard error into `.stderr`, its address space capped at
+// `memoryCap` bytes when given (setrlimit, in the child).
+pid_t launch(const fs::path& folder, const std::vector<std::string>& arguments, std::optional<rlim_t> memoryCap = {}) {
+    std::vector<std::string> argv{QV_CLI, "render"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const pid_t child = fork();
+    if (child != 0) return child;
+    if (memoryCap) {
+        const rlimit cap{*memoryCap, *memoryCap};
+        setrlimit(RLIMIT_AS, &cap);
+    }
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    setenv("HOME", folder.c_str(), 1);
+    setenv("TMPDIR", folder.c_str(), 1);
+    const int err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644), out = open("/dev/null", O_WRONLY);
+    dup2(err, 2);
+    dup2(out, 1);
+    std::vector<char*> pointers;
+    for (std::string& argument : argv) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    execv(pointers[0], pointers.data());
+    _exit(127);
+}
+
+// Waits for a launched command: its exit status (or -1 when a signal ended it) and what it said.
+Outcome finish(const fs::path& folder, pid_t child, int* signal = nullptr) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (signal) *signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, qvtest::readText(folder / ".stderr")};
+    fs::remove(folder / ".stderr");
+    return outcome;
+}
+
+// The hidden files a render keeps in a folder while it runs.
+std::vector<std::string> hiddenRenderFiles(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".quorvalline-")) names.push_back(name);
+    }
+    return names;
+}
+
+// Waits (up to a generous bound) until the render has staged a frame in `folder`; if it does not, ends it.
+bool waitForStagedFrame(pid_t render, const fs::path& folder) {
+    for (int tries = 0; tries < 3000; ++tries) {
+        for (const std::string& name : hiddenRenderFiles(folder)) {
+            if (name.ends_with(".part")) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(render, SIGKILL);
+    waitpid(render, nullptr, 0);
+    return false;
+}
+
 // The files of a folder that a render could have left (the plug-in's log folders aside).
 std::vector<std::string> leftovers(const fs::path& folder) {
     std::vector<std::string> names;
@@ -40,6 +109,7 @@ std::vector<std::string> leftovers(const fs::path& folder) {
         const bool ours = name == "Vantorell" || name == "Desktop" || name == ".cache" || name == "input.png";
         if (!ours) names.push_back(name);
     }
+    std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -96,7 +166,7 @@ TEST_F(RenderCommand, PremiereRendersTheSamePictureThroughTheGPUFilter) {
 }
 
 TEST_F(RenderCommand, CpuRenderIsTheDimmedInputAndShowsTheGpuOnlyNotice) {
-    host::writePng(host::makeTestCard(64, 36), at("input.png").string(), 16);
+    qvtest::writePngFile(host::makeTestCard(64, 36), 16, at("input.png"));
     const Outcome r = run(dir.path(), "--framework cpu --input input.png --frames 2 --output cpu_%d.png --png-depth 16");
     ASSERT_EQ(r.status, 0) << r.err;
     const host::Image input = host::readImage(at("input.png").string());
@@ -114,7 +184,7 @@ TEST_F(RenderCommand, CpuRenderIsTheDimmedInputAndShowsTheGpuOnlyNotice) {
 }
 
 TEST_F(RenderCommand, AnimatedSequenceChangesEveryFrame) {
-    host::writePng(host::makeTestCard(640, 360), at("input.png").string(), 8);
+    qvtest::writePngFile(host::makeTestCard(640, 360), 8, at("input.png"));
     const Outcome r = run(dir.path(), "--input input.png --frames 48 --output seq/frame_%04d.png --time 1");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("rendered 48 frames in "), std::string::npos) << r.err;
@@ -158,6 +228,13 @@ TEST_F(RenderCommand, FailuresSayOneThingAndLeaveNothingBehind) {
         {"--preset Shiny", "", 2,
          "quorvalline render: no preset is named \"Shiny\"; the presets are Default, Gallium, Gradient Background, "
          "Super Chrome"},
+        {"--set \"Preset=(-\"", "", 2, "quorvalline render: \"Preset\" takes one of Choose Preset..., Default,"},
+        {"--output \"\"", "", 2, "quorvalline render: --output takes the name of a PNG file, not ''"},
+        {"--output out_%d/f.png", "", 2, "--output holds its frame-number field in the file's name"},
+        {"--output frame.jpg", "", 2, "--output names a PNG file, whose name ends in .png: not 'frame.jpg'"},
+        {"--time 100000", "", 2, "--time takes the first frame's time from -89478.485 to 89478.443 seconds at 24 fps"},
+        {"--fps 0.0001", "", 2, "--fps takes a number from 0.001 to 4294967, not '0.0001'"},
+        {"--fps 1e308", "", 2, "--fps takes a number from 0.001 to 4294967, not '1e308'"},
         {"--input missing.png", "", 1, "quorvalline: cannot read the input 'missing.png': No such file or directory"},
         {"--input broken.png", "", 1, "quorvalline: cannot read the input 'broken.png': not a picture"},
         {"--output notes.txt/out_%d.png", "", 1, "quorvalline: cannot write into 'notes.txt'"},
@@ -174,6 +251,104 @@ TEST_F(RenderCommand, FailuresSayOneThingAndLeaveNothingBehind) {
         EXPECT_EQ(leftovers(dir.path()), (std::vector<std::string>{"broken.png", "no-opencl", "notes.txt"}))
             << c.arguments;
     }
+}
+
+// What is at an output name and is not a regular file is refused before anything renders and left as it was (as
+// root, a render once replaced /dev/null with a PNG; no system file is named here, so that a render that did so
+// again could harm nothing). A symbolic link is refused too: neither it nor the file it names is written.
+TEST_F(RenderCommand, OutputNamesThatAreNotRegularFilesAreRefusedAndLeftAlone) {
+    ASSERT_EQ(mkfifo(at("fifo.png").c_str(), 0644), 0);
+    std::ofstream(at("target.png")) << "the file a link names";
+    fs::create_symlink("target.png", at("link.png"));
+    fs::create_directories(at("seq/f_1.png"));
+    const std::pair<std::string, std::string> cases[] = {
+        {"--output fifo.png", "cannot write 'fifo.png': it is a FIFO; only a regular file is replaced"},
+        {"--output link.png", "cannot write 'link.png': it is a symbolic link; only a regular file is replaced"},
+        {"--output seq/f_%d.png --frames 3", "cannot write 'seq/f_1.png': it is a folder; only a regular file is replaced"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        const Outcome r = run(dir.path(), "--framework cpu --size 32x18 " + arguments);
+        EXPECT_EQ(r.status, 1) << arguments;
+        EXPECT_EQ(r.err, "quorvalline: " + message + "\n");
+        EXPECT_EQ(leftovers(dir.path()), (std::vector<std::string>{"fifo.png", "link.png", "seq", "target.png"}));
+        EXPECT_EQ(hiddenRenderFiles(at("seq")), std::vector<std::string>{});
+    }
+    EXPECT_TRUE(fs::is_fifo(at("fifo.png")));
+    EXPECT_EQ(qvtest::readText(at("target.png")), "the file a link names");
+    EXPECT_TRUE(fs::is_directory(at("seq/f_1.png")));
+}
+
+// Ctrl-C, SIGTERM and a closed terminal's SIGHUP once left hidden frames and new folders behind.
+TEST_F(RenderCommand, InterruptedRendersRemoveWhatTheyMadeAndEndByTheSignal) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        const pid_t render = launch(dir.path(), {"--framework", "cpu", "--size", "320x180", "--frames", "5000",
+                                                 "--output", "new/deeper/f_%04d.png"});
+        ASSERT_TRUE(waitForStagedFrame(render, at("new/deeper")));
+        kill(render, signal);
+        int endedBy = 0;
+        finish(dir.path(), render, &endedBy);
+        EXPECT_EQ(endedBy, signal);
+        EXPECT_FALSE(fs::exists(at("new")));
+    }
+}
+
+// A render killed outright cannot clean up: the next render into the same folder removes what it left.
+TEST_F(RenderCommand, FilesOfARenderKilledOutrightAreRemovedByTheNextRenderThere) {
+    const pid_t killed = launch(dir.path(), {"--framework", "cpu", "--size", "320x180", "--frames", "5000", "--output",
+                                             "seq/f_%04d.png"});
+    ASSERT_TRUE(waitForStagedFrame(killed, at("seq")));
+    kill(killed, SIGKILL);
+    finish(dir.path(), killed);
+    ASSERT_FALSE(hiddenRenderFiles(at("seq")).empty());
+    const Outcome next = run(dir.path(), "--framework cpu --size 32x18 --output seq/next.png");
+    ASSERT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(hiddenRenderFiles(at("seq")), std::vector<std::string>{});
+    EXPECT_TRUE(fs::exists(at("seq/next.png")));
+}
+
+// Once, running out of memory in the host aborted the program, and inside the plug-in gave 512 without the cause.
+// The memory of each run is capped (setrlimit, in the child), so that these runs can never take the machine.
+TEST_F(RenderCommand, OutOfMemorySaysSoWithTheFrameSizeAndLeavesNothingBehind) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's own memory needs more address space than the cap leaves";
+#endif
+    qvtest::writeBytes(at("declared-huge.png"), qvtest::pngOf(16384, 16384, 8, 6, qvtest::Bytes(16384 * 4 + 1, 0)));
+    const std::tuple<rlim_t, std::string, std::string> cases[] = {
+        // The host's test card cannot be made.
+        {rlim_t(100) << 20, "--size 4096x2160", "quorvalline: out of memory making the test card\n"},
+        // The host cannot give the plug-in its worlds: the plug-in fails with the code for it.
+        {rlim_t(300) << 20, "--size 4096x2160",
+         "quorvalline: out of memory rendering 4096x2160 frames: the plug-in failed PF_Cmd_SMART_RENDER with "
+         "PF_Err_OUT_OF_MEMORY (4)"},
+        // A picture declaring more pixels than the host takes is refused from its header.
+        {rlim_t(300) << 20, "--input declared-huge.png",
+         "quorvalline: cannot read the input 'declared-huge.png': it is 16384 x 16384 pixels; this host takes "
+         "pictures of at most 16384 pixels a side and 40,000,000 pixels in all\n"},
+    };
+    for (const auto& [cap, arguments, message] : cases) {
+        std::vector<std::string> args{"--framework", "cpu", "--output", "new/f.png"};
+        std::istringstream words(arguments);
+        for (std::string word; words >> word;) args.push_back(word);
+        const Outcome r = finish(dir.path(), launch(dir.path(), args, cap));
+        EXPECT_EQ(r.status, 1) << arguments;
+        EXPECT_EQ(r.err.rfind(message, 0), 0u) << r.err;
+        EXPECT_FALSE(fs::exists(at("new"))) << arguments;
+    }
+}
+
+// The plug-in's own error message comes from its debug output, which the host receives as it runs: its log file
+// may be gone (another render's set-up starts it afresh) or another user's. Here it cannot be written at all, and
+// the log is not named.
+TEST_F(RenderCommand, ThePluginsErrorIsToldWithoutItsLogFile) {
+    std::ofstream(at("notes.txt")) << "not a folder";
+    const Outcome r = run(dir.path(), "--framework cuda --size 32x18", "TMPDIR='" + at("notes.txt").string() + "'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("quorvalline: the plug-in failed PF_Cmd_SMART_RENDER_GPU with PF_Err_INTERNAL_STRUCT_DAMAGED "
+                         "(512): CUDA Assert: CUDA driver version is insufficient for CUDA runtime version"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("the plug-in's log"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -1,18 +1,8 @@
-// The render command's options and output names, checked before anything is loaded; and the PNG files it
-// writes.
+// The render command's options and output names, checked before anything is loaded.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
-#include <stb/stb_image.h>
-
 #include "FramePattern.h"
-#include "OutputFiles.h"
-#include "HostError.h"
-#include "Render/ImageFiles.h"
-#include "Render/TestCard.h"
 #include "RenderOptions.h"
-#include "TestSupport.h"
 
 namespace {
 
@@ -85,53 +75,63 @@ TEST(RenderOptions, RefusesWhatCannotBeMeant) {
     for (const auto& args : cases) EXPECT_THROW(parseRenderOptions(args), UsageError) << args[0];
 }
 
-TEST(PngFiles, RoundTripAtBothDepthsAndLeaveNothingOnFailure) {
-    qvtest::TempDir dir;
-    const host::Image card = host::makeTestCard(37, 21);
-    for (int depth : {8, 16}) {
-        const std::string file = (dir.path() / ("card" + std::to_string(depth) + ".png")).string();
-        host::writePng(card, file, depth);
-        EXPECT_EQ(stbi_is_16_bit(file.c_str()) != 0, depth == 16);
-        const host::Image back = host::readImage(file);
-        ASSERT_EQ(back.width, 37);
-        ASSERT_EQ(back.height, 21);
-        const float step = depth == 16 ? 1.0f / 65535 : 1.0f / 255;
-        for (size_t i = 0; i < card.rgba.size(); ++i) ASSERT_NEAR(back.rgba[i], card.rgba[i], step / 2 + 1e-6f);
+// Usage errors that name what is accepted: output names, sizes above the host's limit, and times and rates that do
+// not fit the host's time records (a time past them would wrap, or name frames with numbers that overflow).
+TEST(RenderOptions, SaysWhatIsAccepted) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--output", ""}, "--output takes the name of a PNG file, not ''"},
+        {{"--output", "out_%02d/frame.png"},
+         "--output holds its frame-number field in the file's name, not in a folder's: 'out_%02d/frame.png'"},
+        {{"--output", "frame.jpg"}, "--output names a PNG file, whose name ends in .png: not 'frame.jpg'"},
+        {{"--output", "/dev/null"}, "--output names a PNG file, whose name ends in .png: not '/dev/null'"},
+        {{"--output", "out/"}, "whose name ends in .png: not 'out/'"},
+        {{"--output", "f.png%d", "--frames", "2"}, "whose name ends in .png: not 'f.png%d'"},
+        {{"--size", "16384x16384"}, "--size takes at most 16384 pixels a side and 40,000,000 pixels in all, not "
+                                    "'16384x16384'"},
+        {{"--size", "16385x1"}, "--size takes at most 16384 pixels a side"},
+        {{"--fps", "0.0001"}, "--fps takes a number from 0.001 to 4294967, not '0.0001'"},
+        {{"--fps", "1e308"}, "--fps takes a number from 0.001 to 4294967, not '1e308'"},
+        {{"--time", "100000"},
+         "--time takes the first frame's time from -89478.485 to 89478.485 seconds at 24 fps, not '100000'"},
+        {{"--time", "1e300"}, "not '1e300'"},
+        {{"--time", "-89478.486"}, "from -89478.485 to"},
+        {{"--time", "89477", "--frames", "48", "--output", "f%d.png"},
+         "--time takes the first frame's time from -89478.485 to 89476.526 seconds at 24 fps and 48 frames, not "
+         "'89477'"},
+        // At slow rates Premiere Pro's count of ticks is the narrower record.
+        {{"--time", "4e7", "--fps", "0.001"}, "from -36310201.077 to 36310201.077 seconds at 0.001 fps"},
+        {{"--frames", "4294969", "--output", "f%d.png"}, "--frames: at most 4294968 frames fit the host's time "
+                                                          "records at 24 fps"},
+    };
+    for (const auto& [args, message] : cases) {
+        try {
+            parseRenderOptions(args);
+            ADD_FAILURE() << args[1];
+        } catch (const UsageError& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
     }
-    EXPECT_THROW(host::writePng(card, (dir.path() / "missing" / "x.png").string(), 8), host::HostError);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+    // The ends of what is accepted.
+    const std::vector<std::vector<std::string>> accepted = {
+        {"--output", "out/Frame_%04d.PNG", "--frames", "2"},
+        {"--size", "8192x4320"},
+        {"--size", "16384x2441"},
+        {"--fps", "0.001"},
+        {"--fps", "4294967"},
+        {"--time", "89478.485"},
+        {"--time", "-89478.485"},
+        {"--time", "89476.526", "--frames", "48", "--output", "f%d.png"},
+        {"--frames", "4294968", "--output", "f%d.png", "--time", "-89478.485"},
+    };
+    for (const auto& args : accepted) EXPECT_NO_THROW(parseRenderOptions(args)) << args[1];
 }
 
-}  // namespace
-
-namespace {
-
-TEST(OutputFiles, PutFramesInPlaceOnlyWhenTheRenderFinishes) {
-    qvtest::TempDir dir;
-    const host::Image card = host::makeTestCard(8, 8);
-    const std::string pattern = (dir.path() / "new" / "deeper" / "f_%02d.png").string();
-    std::filesystem::create_directory(dir.path() / "kept");
-    std::ofstream(dir.path() / "kept" / "f_01.png") << "an earlier render";
-    {
-        // A render that fails after two frames: the frames, and the folders it made for them, go again.
-        cli::OutputFiles outputs(pattern, 0);
-        EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "new" / "deeper"));
-        outputs.write(card, 0, 8);
-        outputs.write(card, 1, 8);
-    }
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "new"));
-    {
-        // Over an earlier render's files: untouched until the new render is complete.
-        cli::OutputFiles outputs((dir.path() / "kept" / "f_%02d.png").string(), 0);
-        outputs.write(card, 1, 8);
-        EXPECT_EQ(qvtest::readText(dir.path() / "kept" / "f_01.png"), "an earlier render");
-    }
-    EXPECT_EQ(qvtest::readText(dir.path() / "kept" / "f_01.png"), "an earlier render");
-    cli::OutputFiles outputs((dir.path() / "kept" / "f_%02d.png").string(), 0);
-    outputs.write(card, 1, 8);
-    outputs.commit();
-    EXPECT_EQ(host::readImage((dir.path() / "kept" / "f_01.png").string()).width, 8);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "kept"), {}), 1);
+TEST(RenderOptions, HelpIsAnOptionOfItsOwn) {
+    EXPECT_TRUE(parseRenderOptions({"--help"}).help);
+    EXPECT_TRUE(parseRenderOptions({"--output", "x.jpg", "-h"}).help);  // nothing else is checked then
+    EXPECT_FALSE(parseRenderOptions({}).help);
+    EXPECT_EQ(parseRenderOptions({"--set", "Hue=-h"}).settings[0].from, "-h");
 }
+
 
 }  // namespace

@@ -94,4 +94,18 @@ TEST(CommandLine, UnknownCommandsAndArgumentsAreUsageErrors) {
     EXPECT_EQ(run("--help").status, 0);
 }
 
+TEST(CommandLine, EachCommandAnswersHelpWithItsUsage) {
+    const Outcome all = run("--help");
+    for (const char* command : {"render", "info"}) {
+        for (const char* help : {"--help", "-h"}) {
+            const Outcome r = run(std::string(command) + " " + help);
+            EXPECT_EQ(r.status, 0) << command;
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.out.rfind(std::string("usage: quorvalline ") + command + " ", 0), 0u) << r.out;
+            EXPECT_NE(all.out.find(r.out), std::string::npos) << command;
+        }
+    }
+    EXPECT_NE(all.out.find("[--host aftereffects|premiere]"), std::string::npos) << all.out;
+}
+
 }  // namespace

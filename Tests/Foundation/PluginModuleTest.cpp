@@ -182,4 +182,54 @@ TEST(Loading, UnusableModulesFailWithThePathAndTheReason) {
     }
 }
 
+// The Windows form names its entry point with a zero-terminated name, the macOS form with a counted one; a name that
+// runs to the end of its property without its zero was once read on past it.
+TEST(Loading, TheEntryPointsNameIsReadWithinItsProperty) {
+    auto listOf = [](const char (&key)[5], std::vector<uint8_t> data) {
+        pipl::Decoded list;
+        pipl::Property property;
+        property.key = pipl::code(key);
+        property.data = std::move(data);
+        list.properties.push_back(property);
+        return list;
+    };
+    const std::vector<uint8_t> effectMain{'E', 'f', 'f', 'e', 'c', 't', 'M', 'a', 'i', 'n'};
+    std::vector<uint8_t> terminated = effectMain;
+    terminated.insert(terminated.end(), {0, 0});
+    std::vector<uint8_t> counted{10};
+    counted.insert(counted.end(), effectMain.begin(), effectMain.end());
+    std::vector<uint8_t> overcounted{40, 'E', 'f'};
+    EXPECT_EQ(host::entryPointName(listOf("8664", terminated), host::PluginForm::Windows), "EffectMain");
+    EXPECT_EQ(host::entryPointName(listOf("mi64", counted), host::PluginForm::MacOS), "EffectMain");
+    EXPECT_EQ(host::entryPointName(listOf("mi64", overcounted), host::PluginForm::MacOS), "Ef");
+    EXPECT_EQ(host::entryPointName(listOf("mi64", counted), host::PluginForm::Windows), "");
+    try {
+        host::entryPointName(listOf("8664", effectMain), host::PluginForm::Windows);
+        ADD_FAILURE() << "a name without its terminating zero";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "the entry point's name has no terminating zero");
+    }
+}
+
+// Loading maps a module's segments from its file: one cut short once ended the host with SIGBUS.
+TEST(Loading, AModuleFileCutShortFailsWithAMessage) {
+    qvtest::TempDir dir;
+    fs::copy_file(qvtest::windowsModulePath(), dir.path() / "Cut.aex");
+    fs::copy(qvtest::macModulePath(), dir.path() / "Cut.plugin", fs::copy_options::recursive);
+    const fs::path executables[] = {dir.path() / "Cut.aex", dir.path() / "Cut.plugin/Contents/MacOS/Quorvalline.so"};
+    for (const fs::path& executable : executables) fs::resize_file(executable, fs::file_size(executable) * 3 / 5);
+    host::HostApplication app;
+    for (const char* module : {"Cut.aex", "Cut.plugin"}) {
+        const std::string path = (dir.path() / module).string();
+        try {
+            host::PluginModule loaded(path);
+            ADD_FAILURE() << path;
+        } catch (const host::HostError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("cannot load plug-in '" + path + "': the file is cut short: it holds ", 0),
+                      0u)
+                << e.what();
+        }
+    }
+}
+
 }  // namespace

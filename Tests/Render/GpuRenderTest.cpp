@@ -117,6 +117,30 @@ TEST_P(GpuRenderInForm, AnyInputLayoutRendersAsTheInputPlacedInTheOutputsLayout)
     }
 }
 
+// An input that lies entirely outside what the effect asks for (beyond its request of +-10000 pixels) once made the
+// host build an inverted rectangle and crop to a negative size: it checks out empty, with transparent pixels, and
+// renders as a transparent input does, on the GPU and on the CPU.
+TEST_P(GpuRenderInForm, AnInputOutsideTheRequestChecksOutEmptyAndTransparent) {
+    RenderingEffect rendering(GetParam());
+    ASSERT_EQ(rendering.setUpDevice(gpuFrameworkOf(GetParam())), PF_Err_NONE);
+    for (const bool onGPU : {true, false}) {
+        SCOPED_TRACE(onGPU ? "on the GPU" : "on the CPU");
+        host::FrameSettings outside;
+        outside.seconds = 0.75;
+        outside.onGPU = onGPU;
+        outside.inputRect = PF_LRect{20000, 20000, 20030, 20020};
+        outside.layerWidth = 40;
+        outside.layerHeight = 24;
+        host::FrameSettings covering = outside;
+        covering.inputRect = PF_LRect{};
+        const host::FrameResult result = rendering.render(testCard(30, 20), outside);
+        const host::FrameResult transparent = rendering.render(filled(40, 24, 0, 0, 0, 0), covering);
+        ASSERT_EQ(result.render, PF_Err_NONE);
+        ASSERT_EQ(transparent.render, PF_Err_NONE);
+        EXPECT_TRUE(picturesMatch(result.output, transparent.output, 0.0f));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, GpuRenderInForm, ::testing::Values(Form::Windows, Form::MacOS),
                          [](const auto& info) { return formName(info.param); });
 

@@ -1,0 +1,100 @@
+// JPEG through libjpeg-turbo. The library reports a failure by jumping out of its own calls, so each step that can
+// fail runs in a function of its own that holds nothing to clean up; the decompressor itself is released by its
+// owner. A warning about damaged data is a failure too: a damaged file is refused rather than half decoded.
+#include <csetjmp>
+#include <cstdio>  // before jpeglib.h, which uses FILE
+#include <cstring>
+
+#include <jpeglib.h>
+
+#include "HostError.h"
+#include "PictureDecoders.h"
+#include "PictureLimits.h"
+
+namespace host {
+namespace {
+
+struct Errors {
+    jpeg_error_mgr manager;  // first, so that the library's pointer to it is a pointer to the whole
+    std::jmp_buf failed;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void fail(j_common_ptr info) {
+    Errors* errors = reinterpret_cast<Errors*>(info->err);
+    (*info->err->format_message)(info, errors->message);
+    std::longjmp(errors->failed, 1);
+}
+
+void warn(j_common_ptr info, int level) {
+    if (level < 0) fail(info);  // damaged data; trace messages (level >= 0) are not shown
+}
+
+class Decompressor {
+public:
+    explicit Decompressor(std::FILE* file) {
+        info_.err = jpeg_std_error(&errors_.manager);
+        errors_.manager.error_exit = fail;
+        errors_.manager.emit_message = warn;
+        created_ = create();
+        if (!created_ || !readHeader(file)) throw HostError(reason());
+    }
+    ~Decompressor() {
+        if (created_) jpeg_destroy_decompress(&info_);
+    }
+    Decompressor(const Decompressor&) = delete;
+    Decompressor& operator=(const Decompressor&) = delete;
+
+    std::string reason() const { return "a damaged or unsupported JPEG (" + std::string(errors_.message) + ")"; }
+
+    // Every row into `image`, which has the header's size; false when the library failed.
+    bool decode(Image* image) {
+        if (setjmp(errors_.failed)) return false;
+        info_.out_color_space = JCS_EXT_RGBA;
+        jpeg_start_decompress(&info_);
+        JSAMPARRAY row = (*info_.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info_), JPOOL_IMAGE,
+                                                  info_.output_width * 4, 1);
+        while (info_.output_scanline < info_.output_height) {
+            float* out = image->pixel(0, int(info_.output_scanline));
+            jpeg_read_scanlines(&info_, row, 1);
+            for (JDIMENSION i = 0; i < info_.output_width * 4; ++i) out[i] = float(row[0][i]) / 255.0f;
+        }
+        jpeg_finish_decompress(&info_);
+        return true;
+    }
+
+    const jpeg_decompress_struct& info() const { return info_; }
+
+private:
+    // Each step: false when the library failed.
+    bool create() {
+        if (setjmp(errors_.failed)) return false;
+        jpeg_create_decompress(&info_);
+        return true;
+    }
+
+    bool readHeader(std::FILE* file) {
+        if (setjmp(errors_.failed)) return false;
+        jpeg_stdio_src(&info_, file);
+        jpeg_read_header(&info_, TRUE);
+        return true;
+    }
+
+    jpeg_decompress_struct info_{};
+    Errors errors_{};
+    bool created_ = false;
+};
+
+}  // namespace
+
+Image decodeJpeg(std::FILE* file) {
+    Decompressor jpeg(file);
+    if (!pictureSizeAccepted(jpeg.info().image_width, jpeg.info().image_height)) {
+        throw HostError(tooLargeReason(jpeg.info().image_width, jpeg.info().image_height));
+    }
+    Image image(int(jpeg.info().image_width), int(jpeg.info().image_height));
+    if (!jpeg.decode(&image)) throw HostError(jpeg.reason());
+    return image;
+}
+
+}  // namespace host

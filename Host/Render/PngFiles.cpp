@@ -1,0 +1,118 @@
+// PNG through libspng: decoding with its checksum checks and with limits on what a file may make it hold, and
+// encoding row by row.
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <spng.h>
+
+#include "HostError.h"
+#include "ImageFiles.h"
+#include "PictureDecoders.h"
+#include "PictureLimits.h"
+
+namespace host {
+namespace {
+
+// zlib's own default: the balance of size and speed.
+constexpr int kPngCompressionLevel = 6;
+
+// What the chunks beside the pixels (text, colour profile, ...) may hold: one chunk, and all of them together.
+constexpr size_t kLargestChunk = size_t(8) << 20;
+constexpr size_t kLargestChunkCache = size_t(64) << 20;
+
+struct ContextFree {
+    void operator()(spng_ctx* context) const { spng_ctx_free(context); }
+};
+using Context = std::unique_ptr<spng_ctx, ContextFree>;
+
+// The library's reason; for a failed read or write, the system's.
+std::string reason(int error) {
+    if (error == SPNG_IO_ERROR && errno != 0) return std::strerror(errno);
+    return spng_strerror(error);
+}
+
+// Decoding: "a damaged PNG (reason)".
+void checkDecoding(int error) {
+    if (error != SPNG_OK) throw HostError("a damaged PNG (" + reason(error) + ")");
+}
+
+// Encoding: the reason alone, for the caller to say which file it was.
+void checkEncoding(int error) {
+    if (error != SPNG_OK) throw HostError(reason(error));
+}
+
+template <typename Sample>
+Sample quantized(float value, float full) {
+    if (!(value > 0.0f)) return 0;  // NaN too
+    return value >= 1.0f ? Sample(full) : Sample(std::lround(value * full));
+}
+
+template <typename Sample>
+void encodeRows(spng_ctx* context, const Image& image) {
+    const float full = float(Sample(~Sample(0)));
+    std::vector<Sample> row(size_t(image.width) * 4);
+    for (int y = 0; y < image.height; ++y) {
+        const float* from = image.pixel(0, y);
+        std::transform(from, from + row.size(), row.begin(), [full](float v) { return quantized<Sample>(v, full); });
+        errno = 0;
+        const int error = spng_encode_row(context, row.data(), row.size() * sizeof(Sample));
+        if (error != SPNG_OK && !(error == SPNG_EOI && y == image.height - 1)) checkEncoding(error);
+    }
+}
+
+}  // namespace
+
+Image decodePng(std::FILE* file) {
+    const Context context(spng_ctx_new(0));
+    if (!context) throw std::bad_alloc();
+    checkDecoding(spng_set_png_file(context.get(), file));
+    checkDecoding(spng_set_chunk_limits(context.get(), kLargestChunk, kLargestChunkCache));
+    spng_ihdr header{};
+    errno = 0;
+    checkDecoding(spng_get_ihdr(context.get(), &header));
+    if (!pictureSizeAccepted(header.width, header.height)) throw HostError(tooLargeReason(header.width, header.height));
+
+    const bool deep = header.bit_depth == 16;
+    const int format = deep ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8;
+    size_t bytes = 0;
+    checkDecoding(spng_decoded_image_size(context.get(), format, &bytes));
+    std::vector<unsigned char> decoded(bytes);
+    errno = 0;
+    checkDecoding(spng_decode_image(context.get(), decoded.data(), decoded.size(), format, SPNG_DECODE_TRNS));
+    checkDecoding(spng_decode_chunks(context.get()));  // the rest of the file, to its end: the last checksums
+
+    Image image(int(header.width), int(header.height));
+    if (deep) {
+        const auto* samples = reinterpret_cast<const uint16_t*>(decoded.data());
+        for (size_t i = 0; i < image.rgba.size(); ++i) image.rgba[i] = float(samples[i]) / 65535.0f;
+    } else {
+        for (size_t i = 0; i < image.rgba.size(); ++i) image.rgba[i] = float(decoded[i]) / 255.0f;
+    }
+    return image;
+}
+
+void writePng(const Image& image, int bitsPerChannel, std::FILE* file) {
+    if (image.width <= 0 || image.height <= 0) throw HostError("an empty picture has no PNG form");
+    if (bitsPerChannel != 8 && bitsPerChannel != 16) throw HostError("a PNG is written with 8 or 16 bits per channel");
+    const Context context(spng_ctx_new(SPNG_CTX_ENCODER));
+    if (!context) throw std::bad_alloc();
+    checkEncoding(spng_set_png_file(context.get(), file));
+    checkEncoding(spng_set_option(context.get(), SPNG_IMG_COMPRESSION_LEVEL, kPngCompressionLevel));
+    spng_ihdr header{uint32_t(image.width), uint32_t(image.height), uint8_t(bitsPerChannel),
+                     SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 0, 0, SPNG_INTERLACE_NONE};
+    checkEncoding(spng_set_ihdr(context.get(), &header));
+    errno = 0;
+    checkEncoding(
+        spng_encode_image(context.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE));
+    if (bitsPerChannel == 16) {
+        encodeRows<uint16_t>(context.get(), image);
+    } else {
+        encodeRows<uint8_t>(context.get(), image);
+    }
+}
+
+}  // namespace host

@@ -1,0 +1,71 @@
+#include "InterruptCleanup.h"
+
+#include <atomic>
+#include <csignal>
+#include <ctime>
+#include <stdexcept>
+
+namespace cli {
+namespace {
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+std::atomic<Interruptible*> target{nullptr};
+std::atomic<int> holds{0};
+std::atomic<int> pending{0};
+std::atomic<int> cleanup{0};  // 0: not begun, 1: under way, 2: done
+struct sigaction previous[sizeof(kSignals) / sizeof(kSignals[0])];
+
+// Removes what the target made (once, whichever thread gets here first; the others wait for it), then ends the
+// program as the signal would have.
+void endWith(int signal) {
+    int notBegun = 0;
+    if (cleanup.compare_exchange_strong(notBegun, 1)) {
+        if (Interruptible* made = target.load()) made->removeWhatWasMade();
+        cleanup.store(2);
+    } else {
+        const timespec pause{0, 10'000'000};
+        while (cleanup.load() != 2) ::nanosleep(&pause, nullptr);
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void onSignal(int signal) {
+    if (holds.load() == 0) return endWith(signal);
+    // Left for the last hold to end; if it ended meanwhile, whichever of the two takes the signal first ends.
+    pending.store(signal);
+    if (holds.load() == 0 && pending.exchange(0) != 0) endWith(signal);
+}
+
+}  // namespace
+
+InterruptCleanup::InterruptCleanup(Interruptible& made) {
+    Interruptible* none = nullptr;
+    if (!target.compare_exchange_strong(none, &made)) throw std::logic_error("one interrupt cleanup at a time");
+    cleanup.store(0);
+    pending.store(0);
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+        ::sigaction(kSignals[i], nullptr, &previous[i]);
+        if (previous[i].sa_handler != SIG_IGN) ::sigaction(kSignals[i], &action, nullptr);  // nohup's SIGHUP stays ignored
+    }
+}
+
+InterruptCleanup::~InterruptCleanup() {
+    for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &previous[i], nullptr);
+    target.store(nullptr);
+}
+
+InterruptCleanup::Hold::Hold() { holds.fetch_add(1); }
+
+InterruptCleanup::Hold::~Hold() {
+    if (holds.fetch_sub(1) == 1) {
+        if (const int signal = pending.exchange(0)) endWith(signal);
+    }
+}
+
+}  // namespace cli

@@ -1,0 +1,43 @@
+// The hidden files one render keeps in its output folder until it commits: a lock file that it holds for as long
+// as it runs, each frame staged under a name of its own, and each replaced file moved aside while the frames go
+// into place. Every name is ".quorvalline-PID-RUN" plus a short ending, so it stays far within the system's name
+// length whatever the output's name, and a later render can tell the files of a run that has ended (its lock is
+// free, or gone) from those of one that still runs.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+namespace cli {
+
+class RunFiles {
+public:
+    // Takes a fresh lock in the open folder; throws HostError naming `folderName` when it cannot.
+    RunFiles(int folderFd, const std::string& folderName);
+    ~RunFiles();  // removes the lock file
+    RunFiles(const RunFiles&) = delete;
+    RunFiles& operator=(const RunFiles&) = delete;
+
+    // Names in the folder, written into `name` (at least kNameSize bytes). Safe in a signal handler.
+    static constexpr size_t kNameSize = 64;
+    void stagedName(long index, char* name) const;
+    void movedAsideName(long index, char* name) const;
+    const char* lockName() const { return lockName_; }
+
+    // Removes the lock file; safe in a signal handler.
+    void removeLock() const;
+
+private:
+    void nameWith(long index, const char* ending, char* name) const;
+
+    int folderFd_;
+    int lockFd_ = -1;
+    char runName_[40] = {};   // ".quorvalline-PID-RUN"
+    char lockName_[48] = {};  // runName_ + ".lock"
+};
+
+// Removes, from the open folder, the hidden files of renders that have ended without cleaning up (killed outright):
+// only regular files, only those owned by `owner`, never those of a render whose lock is still held.
+void removeFilesOfEndedRuns(int folderFd, uid_t owner);
+
+}  // namespace cli

@@ -1,0 +1,220 @@
+// The host's picture files: PNG of every kind and JPEG read, PNG written at 8 and 16 bits, damaged files and
+// pictures larger than the host takes refused (the latter from their headers, in a child process whose memory is
+// capped, so that a decoder that tried anyway could not take the machine).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <jpeglib.h>
+
+#include "HostError.h"
+#include "PictureFixtures.h"
+#include "Render/ImageFiles.h"
+#include "Render/TestCard.h"
+#include "TestSupport.h"
+
+namespace {
+namespace fs = std::filesystem;
+using qvtest::Bytes;
+using qvtest::pngOf;
+using qvtest::writeBytes;
+using qvtest::writePngFile;
+
+// A JPEG of the picture's red, green and blue (or its red alone, as grey), at full quality without subsampling.
+Bytes jpegOf(const host::Image& picture, bool grey = false) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* memory = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &memory, &size);
+    info.image_width = JDIMENSION(picture.width);
+    info.image_height = JDIMENSION(picture.height);
+    info.input_components = grey ? 1 : 3;
+    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 100, TRUE);
+    for (int c = 0; c < info.num_components; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(size_t(picture.width) * size_t(info.input_components));
+    while (info.next_scanline < info.image_height) {
+        for (int x = 0; x < picture.width; ++x) {
+            for (int c = 0; c < info.input_components; ++c) {
+                row[size_t(x * info.input_components + c)] =
+                    JSAMPLE(std::lround(picture.pixel(x, int(info.next_scanline))[c] * 255.0f));
+            }
+        }
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    Bytes bytes(memory, memory + size);
+    jpeg_destroy_compress(&info);
+    std::free(memory);
+    return bytes;
+}
+
+// The message readImage throws, or "" when it reads the file.
+std::string refusal(const fs::path& file) {
+    try {
+        host::readImage(file.string());
+        return "";
+    } catch (const host::HostError& e) {
+        return e.what();
+    }
+}
+
+class PictureFiles : public ::testing::Test {
+protected:
+    qvtest::TempDir dir;
+    fs::path at(const std::string& name) const { return dir.path() / name; }
+};
+
+TEST_F(PictureFiles, PngRoundTripsAtBothDepths) {
+    const host::Image card = host::makeTestCard(37, 21);
+    for (int depth : {8, 16}) {
+        const fs::path file = at("card" + std::to_string(depth) + ".png");
+        writePngFile(card, depth, file);
+        const std::string bytes = qvtest::readText(file);
+        ASSERT_GT(bytes.size(), 25u);
+        EXPECT_EQ(uint8_t(bytes[24]), depth);  // the header's bit depth
+        const host::Image back = host::readImage(file.string());
+        ASSERT_EQ(back.width, 37);
+        ASSERT_EQ(back.height, 21);
+        const float step = depth == 16 ? 1.0f / 65535 : 1.0f / 255;
+        for (size_t i = 0; i < card.rgba.size(); ++i) ASSERT_NEAR(back.rgba[i], card.rgba[i], step / 2 + 1e-6f);
+    }
+}
+
+// Samples as the file holds them (16-bit ones big-endian), in each colour type, become straight RGBA.
+TEST_F(PictureFiles, PngSamplesOfEveryKindBecomeRgba) {
+    auto deep = [](uint16_t v) { return float(v) / 65535.0f; };
+    auto eight = [](uint8_t v) { return float(v) / 255.0f; };
+    struct Case {
+        const char* name;
+        Bytes png;
+        std::vector<float> rgba;
+    };
+    const Case cases[] = {
+        {"RGBA, 16 bits", pngOf(2, 1, 16, 6, {0, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xFF, 0xFF, 0, 0, 0, 1, 0x80, 0, 0, 0}),
+         {deep(0x1234), deep(0x5678), deep(0x9ABC), 1, 0, deep(1), deep(0x8000), 0}},
+        {"grey, 8 bits", pngOf(2, 1, 8, 0, {0, 0, 255}), {0, 0, 0, 1, 1, 1, 1, 1}},
+        {"grey and alpha, 8 bits", pngOf(1, 1, 8, 4, {0, 128, 64}), {eight(128), eight(128), eight(128), eight(64)}},
+        {"grey, 16 bits", pngOf(1, 1, 16, 0, {0, 0x80, 0x01}), {deep(0x8001), deep(0x8001), deep(0x8001), 1}},
+        {"palette with transparency", pngOf(2, 1, 8, 3, {0, 0, 1}, {{"PLTE", {10, 20, 30, 200, 150, 100}}, {"tRNS", {0}}}),
+         {eight(10), eight(20), eight(30), 0, eight(200), eight(150), eight(100), 1}},
+    };
+    for (const Case& c : cases) {
+        writeBytes(at("sample.png"), c.png);
+        const host::Image image = host::readImage(at("sample.png").string());
+        EXPECT_EQ(image.rgba, c.rgba) << c.name;
+    }
+}
+
+TEST_F(PictureFiles, JpegIsRead) {
+    host::Image quadrants(16, 16);
+    const float colours[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0.5f, 0.5f, 0.5f}};
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const float* colour = colours[(y / 8) * 2 + x / 8];
+            std::copy(colour, colour + 3, quadrants.pixel(x, y));
+            quadrants.pixel(x, y)[3] = 1;
+        }
+    }
+    for (const bool grey : {false, true}) {
+        writeBytes(at("q.jpg"), jpegOf(quadrants, grey));
+        const host::Image image = host::readImage(at("q.jpg").string());
+        ASSERT_EQ(image.width, 16);
+        ASSERT_EQ(image.height, 16);
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                for (int c = 0; c < 4; ++c) {
+                    const float expected = c == 3 ? 1.0f : quadrants.pixel(x, y)[grey ? 0 : c];
+                    ASSERT_NEAR(image.pixel(x, y)[c], expected, 3.0f / 255) << x << "," << y << " grey " << grey;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(PictureFiles, DamagedFilesAreRefused) {
+    const Bytes png = pngOf(4, 4, 8, 0, Bytes(4 * 5, 0));
+    const Bytes jpeg = jpegOf(host::makeTestCard(32, 32));
+    auto changed = [](Bytes bytes, size_t at) {
+        bytes[at] ^= 0x40;
+        return bytes;
+    };
+    const std::pair<Bytes, std::string> cases[] = {
+        {changed(png, 29), "a damaged PNG"},               // the header's checksum
+        {changed(png, png.size() - 14), "a damaged PNG"},  // the pixels' checksum
+        {Bytes(png.begin(), png.begin() + 40), "a damaged PNG"},
+        {Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2), "a damaged or unsupported JPEG"},
+        {Bytes{0xFF, 0xD8, 0xFF, 0x00, 0x01}, "a damaged or unsupported JPEG"},
+        {Bytes{'t', 'e', 'x', 't'}, "not a picture this host can decode (it reads PNG and JPEG files)"},
+    };
+    for (const auto& [bytes, reason] : cases) {
+        SCOPED_TRACE(reason + ", " + std::to_string(bytes.size()) + " bytes");
+        writeBytes(at("damaged"), bytes);
+        const std::string message = refusal(at("damaged"));
+        EXPECT_EQ(message.rfind("cannot read the input '" + at("damaged").string() + "': " + reason, 0), 0u) << message;
+    }
+}
+
+TEST_F(PictureFiles, PicturesLargerThanTheHostTakesAreRefusedFromTheirHeaders) {
+    Bytes jpeg = jpegOf(host::makeTestCard(16, 8));
+    for (size_t i = 0; i + 8 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {  // the frame header: height, then width
+            jpeg[i + 5] = 20000 >> 8, jpeg[i + 6] = 20000 & 0xFF, jpeg[i + 7] = 20000 >> 8, jpeg[i + 8] = 20000 & 0xFF;
+        }
+    }
+    const std::pair<Bytes, std::string> cases[] = {
+        {pngOf(16384, 16384, 8, 6, Bytes(16384 * 4 + 1, 0)), "it is 16384 x 16384 pixels"},
+        {pngOf(20000, 20000, 8, 0, Bytes(20001, 0)), "it is 20000 x 20000 pixels"},
+        {pngOf(16384, 2442, 16, 6, Bytes(16384 * 8 + 1, 0)), "it is 16384 x 2442 pixels"},
+        {pngOf(40000001, 1, 8, 0, Bytes(40000002, 0)), "it is 40000001 x 1 pixels"},
+        {jpeg, "it is 20000 x 20000 pixels"},
+    };
+    for (const auto& [bytes, size] : cases) {
+        writeBytes(at("large"), bytes);
+        const std::string expected = "cannot read the input '" + at("large").string() + "': " + size +
+                                     "; this host takes pictures of at most 16384 pixels a side and 40,000,000 "
+                                     "pixels in all";
+        const pid_t child = fork();
+        if (child == 0) {
+            const rlimit cap{size_t(512) << 20, size_t(512) << 20};
+            setrlimit(RLIMIT_AS, &cap);
+            const std::string message = refusal(at("large"));
+            std::fprintf(stderr, "%s\n", message.c_str());
+            _exit(message == expected ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << expected;
+    }
+}
+
+// The largest frame the host takes, at 16 bits (where a writer counting its bytes in an int once overflowed).
+TEST_F(PictureFiles, TheLargestFrameRoundTripsAtSixteenBits) {
+    host::Image frame(16384, 40'000'000 / 16384);
+    const auto mark = [](int x, int y) { return float((x * 7 + y * 13) % 65536) / 65535.0f; };
+    const std::pair<int, int> marks[] = {{0, 0}, {16383, 0}, {0, frame.height - 1}, {16383, frame.height - 1},
+                                         {8191, 1220}, {12345, 2000}};
+    for (const auto& [x, y] : marks) std::fill(frame.pixel(x, y), frame.pixel(x, y) + 4, mark(x, y));
+    writePngFile(frame, 16, at("largest.png"));
+    const host::Image back = host::readImage(at("largest.png").string());
+    ASSERT_EQ(back.width, frame.width);
+    ASSERT_EQ(back.height, frame.height);
+    for (const auto& [x, y] : marks) {
+        for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(back.pixel(x, y)[c], mark(x, y)) << x << "," << y;
+    }
+    EXPECT_EQ(back.pixel(1, 1)[3], 0.0f);
+}
+
+}  // namespace
