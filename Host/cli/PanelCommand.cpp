@@ -149,10 +149,11 @@ std::vector<std::string> writePanelPictures(host::HostApplication& app, const Pa
             written.push_back("wrote " + compositionFile->described() + " (the composition window, " +
                               size(*composition) + ", " + framework + ")");
         }
-        written.push_back("the plug-in's log: " + session.logPath());
+        if (const std::string log = session.logFile(); !log.empty()) written.push_back("the plug-in's log: " + log);
         return written;
     } catch (const host::HostError& e) {
-        throw host::HostError(std::string(e.what()) + " (the plug-in's log: " + session.logPath() + ")");
+        const std::string log = session.logFile();
+        throw host::HostError(std::string(e.what()) + (log.empty() ? "" : " (the plug-in's log: " + log + ")"));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstdio>
+#include <filesystem>
 
 #include "ErrorNames.h"
 #include "PluginModule.h"
@@ -78,6 +79,11 @@ PluginSession::PluginSession(host::HostApplication& app, Framework framework, Pl
         check(PF_Cmd_GPU_DEVICE_SETUP, effect_->gpuDeviceSetup(0));
         deviceSetUp_ = true;
     }
+}
+
+std::string PluginSession::logFile() const {
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(logPath_, ignored) ? logPath_ : "";
 }
 
 PluginSession::~PluginSession() {

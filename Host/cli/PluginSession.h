@@ -33,7 +33,8 @@ public:
 
     host::EffectInstance& effect() { return *effect_; }
     // Where the plug-in writes its log (which another render may have replaced since).
-    const std::string& logPath() const { return logPath_; }
+    // The plug-in's log file, or "" while there is none (another run's set-up may just have removed it).
+    std::string logFile() const;
     bool onGPU() const { return framework_ != Framework::CPU; }
 
     // Runs a command's call and turns a failure into a PluginFailure.

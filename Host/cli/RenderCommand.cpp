@@ -1,6 +1,5 @@
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <new>
 
@@ -16,11 +15,6 @@
 
 namespace cli {
 namespace {
-
-bool exists(const std::string& file) {
-    std::error_code ignored;
-    return std::filesystem::exists(file, ignored);
-}
 
 std::string sizeText(const host::Image& picture) {
     return std::to_string(picture.width) + "x" + std::to_string(picture.height);
@@ -51,12 +45,13 @@ std::string renderFrames(const RenderOptions& options, const host::Image& input,
         progress.finish(outputs.described() + " (" + sizeText(input) + ", " + frameworkName(options.framework) +
                         (options.premiere ? ", Premiere Pro" : "") + ")");
     } catch (const host::HostError& e) {
-        const std::string log = exists(session.logPath()) ? " (the plug-in's log: " + session.logPath() + ")" : "";
+        const std::string logFile = session.logFile();
+        const std::string log = logFile.empty() ? "" : " (the plug-in's log: " + logFile + ")";
         const auto* failure = dynamic_cast<const PluginFailure*>(&e);
         const std::string outOfMemory = failure && failure->outOfMemory ? "out of memory rendering " + sizeText(input) + " frames: " : "";
         throw host::HostError(outOfMemory + e.what() + log);
     }
-    return session.logPath();
+    return session.logFile();
 }
 
 }  // namespace
@@ -90,7 +85,7 @@ int renderCommand(const std::vector<std::string>& args) {
         OutputFiles outputs(options.output, std::lround(options.time * options.fps), options.frames);
         const InterruptCleanup cleanup(outputs);
         const std::string logPath = renderFrames(options, input, outputs);
-        if (exists(logPath)) std::fprintf(stderr, "the plug-in's log: %s\n", logPath.c_str());
+        if (!logPath.empty()) std::fprintf(stderr, "the plug-in's log: %s\n", logPath.c_str());
     } catch (const std::bad_alloc&) {
         throw host::HostError("out of memory " + doing);
     }
