@@ -2,16 +2,16 @@
 # Builds everything and runs every test.
 #   tools/test.sh                      the normal build, all tests
 #   tools/test.sh --sanitize address,undefined
-#                                      a sanitizer build in build-address-undefined: the integration tests and
-#                                      the tests of concurrent work
-#   tools/test.sh --sanitize thread    a sanitizer build in build-thread: the tests of concurrent work
+#                                      a sanitizer build in build-address-undefined: the tests labelled
+#                                      sanitizers and sanitizers-thread
+#   tools/test.sh --sanitize thread    a sanitizer build in build-thread: the tests labelled sanitizers-thread
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${1:-}" = "--sanitize" ]; then
   sanitizer=${2:?which sanitizer}
   build_dir="build-${sanitizer//,/-}"
-  target=qv_integration_tests labels="integration|concurrency"
-  [ "$sanitizer" = thread ] && target=qv_concurrency_tests labels=concurrency
+  target=qv_sanitizer_tests labels="^sanitizers"
+  [ "$sanitizer" = thread ] && target=qv_thread_sanitizer_tests labels="^sanitizers-thread$"
   # Optimised lightly: the sanitizers' own work dominates, and the build is quicker.
   QV_BUILD_TARGET="$target" tools/setup.sh "$build_dir" -DQV_SANITIZE="$sanitizer" \
     -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1"

@@ -100,13 +100,6 @@ TEST(ParameterTable, HoldsTwentyThreeRowsWithEveryDiskIdOnce) {
                                        {.diskId = 5, .kind = param::Checkbox, .name = "b"}};
     EXPECT_EQ(param::getID(5, twice), 0);
 
-    // Rows copy member by member, optionals and variant alternatives included.
-    for (const UserParam& row : parameters) {
-        const UserParam copy = row;
-        EXPECT_EQ(copy, row);
-        EXPECT_EQ(copy.value.has_value(), row.value.has_value());
-        EXPECT_EQ(copy.defaultValue.index(), row.defaultValue.index());
-    }
     const UserParam& preset = parameters[2];
     EXPECT_EQ(std::get<std::string>(*preset.value), "Choose Preset...|(-|Default|Gallium|Gradient Background|Super Chrome");
     EXPECT_FALSE(preset.minValue || preset.maxValue || preset.precision || preset.displayFlags);

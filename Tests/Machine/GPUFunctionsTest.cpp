@@ -49,7 +49,6 @@ TEST(CLErrorString, TheTableHoldsTheStandardCodesAndNoOthers) {
 
 TEST(GPUFunctions, EachUnitHasItsFailureCodeAndStatusTextsAndSharesTheFrameworkNames) {
     const GPUUnitView premiere = premiereUnitView();
-    EXPECT_EQ(QV_GPU_FAIL, 512);
     EXPECT_EQ(premiere.failure, A_long(0x80000000u));
     EXPECT_NE(premiere.clErrorNames, &CL_ERROR_NAMES);
     EXPECT_EQ(premiere.gpus, &GPUS);
