@@ -46,7 +46,7 @@ int renameNoReplace(int folderFd, const char* from, const char* to) {
 
 // Writes the frame into the new file `fd` (closed in any case), with the permission bits given; throws HostError
 // with the reason.
-void writeStaged(int fd, std::optional<mode_t> permissions, const host::Image& image, int pngDepth) {
+void writeStaged(int fd, std::optional<mode_t> permissions, const host::PixelRows& pixels, int pngDepth) {
     if (permissions && ::fchmod(fd, *permissions) != 0) {
         const int error = errno;
         ::close(fd);
@@ -59,7 +59,7 @@ void writeStaged(int fd, std::optional<mode_t> permissions, const host::Image& i
         throw host::HostError(std::strerror(error));
     }
     try {
-        host::writePng(image, pngDepth, file);
+        host::writePng(pixels, pngDepth, file);
     } catch (...) {
         std::fclose(file);
         throw;
@@ -120,7 +120,7 @@ void OutputFiles::checkFinalNames() const {
     }
 }
 
-void OutputFiles::stage(long index, const host::Image& image, int pngDepth) {
+void OutputFiles::stage(long index, const host::PixelRows& pixels, int pngDepth) {
     if (index < 0 || index >= frameCount_) throw std::out_of_range("no frame " + std::to_string(index) + " to stage");
     const std::string final = finalName(index);
     // A file that is replaced keeps its permission bits.
@@ -147,7 +147,7 @@ void OutputFiles::stage(long index, const host::Image& image, int pngDepth) {
         staged_[size_t(index)] = Stage::None;
     };
     try {
-        writeStaged(fd, replacing ? std::optional<mode_t>(existing.st_mode & 0777) : std::nullopt, image, pngDepth);
+        writeStaged(fd, replacing ? std::optional<mode_t>(existing.st_mode & 0777) : std::nullopt, pixels, pngDepth);
     } catch (const host::HostError& e) {
         abandon();
         throw host::HostError("cannot write '" + final + "': " + e.what());

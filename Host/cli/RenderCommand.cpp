@@ -1,27 +1,45 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <new>
+#include <thread>
 
 #include "Commands.h"
 #include "ControlSettings.h"
+#include "FramePipeline.h"
 #include "InterruptCleanup.h"
 #include "OutputFiles.h"
 #include "PluginOutput.h"
 #include "PluginSession.h"
 #include "Progress.h"
+#include "Render/HeldOutputs.h"
 #include "Render/ImageFiles.h"
+#include "Render/InputLayer.h"
 #include "Render/TestCard.h"
 
 namespace cli {
 namespace {
 
+// Frames waiting for their encoders, or being encoded, take at most this much memory (and there are at most one
+// more than the encoders). At 8K (531 MB a frame) each frame is encoded before the next renders: a render then
+// holds at most three float frames at once (the input, the output, and Premiere Pro's output slot).
+constexpr size_t kEncodingQueueBytes = size_t(400) << 20;
+
 std::string sizeText(const host::Image& picture) {
     return std::to_string(picture.width) + "x" + std::to_string(picture.height);
 }
 
-// Renders every frame through the plug-in and puts them in place; returns where the plug-in's log is.
-std::string renderFrames(const RenderOptions& options, const host::Image& input, OutputFiles& outputs) {
+// How many rendered frames of the size may wait for their encoders or be encoded at once.
+int heldFrameCount(const host::PixelRows& frame, int encoders) {
+    const size_t frameBytes = size_t(frame.layout.width) * size_t(frame.layout.height) * 4 * sizeof(float);
+    return int(std::min(kEncodingQueueBytes / frameBytes, size_t(encoders + 1)));
+}
+
+// Renders every frame through the plug-in, one after another, while earlier frames are encoded on other threads;
+// puts them in place once all are staged. Returns where the plug-in's log is.
+std::string renderFrames(const RenderOptions& options, const host::InputLayer& input, const std::string& size,
+                         OutputFiles& outputs) {
     PluginOutput pluginOutput;
     host::HostApplication app(options.premiere ? host::HostMode::Premiere : host::HostMode::AfterEffects);
     PluginSession session(app, options.framework, pluginOutput);
@@ -31,24 +49,34 @@ std::string renderFrames(const RenderOptions& options, const host::Image& input,
         applySettings(session, options.settings, options.time, lastSeconds);
 
         Progress progress(options.frames, stderr);
+        const int encoders = std::min(std::max(1, int(std::thread::hardware_concurrency())), options.frames);
+        FramePipeline pipeline(encoders, heldFrameCount(input.rows(), encoders),
+                               [&](long index, const host::PixelRows& pixels) {
+                                   outputs.stage(index, pixels, options.pngDepth);
+                                   progress.frameDone();
+                               });
         host::FrameSettings frame;
         frame.framesPerSecond = options.fps;
         frame.onGPU = session.onGPU();
+        frame.holdOutput = true;
         for (int i = 0; i < options.frames; ++i) {
             frame.seconds = options.time + i / options.fps;
-            const host::FrameResult result = session.render(input, frame);
+            host::FrameResult result = session.render(input, frame);
             showPluginMessage(result);
-            outputs.stage(i, result.output, options.pngDepth);
-            progress.frameDone();
+            // A frame without output fails as it is staged, as an empty picture does.
+            if (!result.heldOutput) result.heldOutput = std::make_unique<host::HeldPicture>(host::Image());
+            pipeline.hand(i, std::move(result.heldOutput));
         }
+        pipeline.finishAll();
         outputs.commit();
-        progress.finish(outputs.described() + " (" + sizeText(input) + ", " + frameworkName(options.framework) +
+        progress.finish(outputs.described() + " (" + size + ", " + frameworkName(options.framework) +
                         (options.premiere ? ", Premiere Pro" : "") + ")");
     } catch (const host::HostError& e) {
         const std::string logFile = session.logFile();
         const std::string log = logFile.empty() ? "" : " (the plug-in's log: " + logFile + ")";
         const auto* failure = dynamic_cast<const PluginFailure*>(&e);
-        const std::string outOfMemory = failure && failure->outOfMemory ? "out of memory rendering " + sizeText(input) + " frames: " : "";
+        const std::string outOfMemory =
+            failure && failure->outOfMemory ? "out of memory rendering " + size + " frames: " : "";
         throw host::HostError(outOfMemory + e.what() + log);
     }
     return session.logFile();
@@ -79,12 +107,14 @@ int renderCommand(const std::vector<std::string>& args) {
     }
     std::string doing = options.input ? "reading the input '" + *options.input + "'" : "making the test card";
     try {
-        const host::Image input =
+        host::Image picture =
             options.input ? host::readImage(*options.input) : host::makeTestCard(options.width, options.height);
-        doing = "rendering " + sizeText(input) + " frames";
+        const std::string size = sizeText(picture);
+        doing = "rendering " + size + " frames";
+        const host::InputLayer input(std::move(picture));  // decoded once, for every frame
         OutputFiles outputs(options.output, std::lround(options.time * options.fps), options.frames);
         const InterruptCleanup cleanup(outputs);
-        const std::string logPath = renderFrames(options, input, outputs);
+        const std::string logPath = renderFrames(options, input, size, outputs);
         if (!logPath.empty()) std::fprintf(stderr, "the plug-in's log: %s\n", logPath.c_str());
     } catch (const std::bad_alloc&) {
         throw host::HostError("out of memory " + doing);
