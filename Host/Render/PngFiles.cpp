@@ -49,12 +49,16 @@ void checkEncoding(int error) {
     if (error != SPNG_OK) throw HostError(reason(error));
 }
 
-// Rounds to the nearest step (halves away from zero, as lround does) without a library call, so that a row
-// converts in vector instructions: the sum is exact in double precision.
+// Clamps to 0..1 (NaN: 0) and rounds to the nearest step, halves up as lround does, in a form the compiler turns
+// into vector instructions (this file is built without floating-point traps for it): the fraction left after
+// truncation is exact.
 template <typename Sample>
 Sample quantized(float value, float full) {
-    const float clamped = value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f;  // NaN: 0
-    return Sample(int(double(clamped * full) + 0.5));
+    const float positive = value > 0.0f ? value : 0.0f;
+    const float clamped = positive < 1.0f ? positive : 1.0f;
+    const float scaled = clamped * full;
+    const int whole = int(scaled);
+    return Sample(whole + (scaled - float(whole) >= 0.5f ? 1 : 0));
 }
 
 // One row of the pixels as red, green, blue and alpha samples.
