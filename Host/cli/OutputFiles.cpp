@@ -129,22 +129,33 @@ void OutputFiles::stage(long index, const host::PixelRows& pixels, int pngDepth)
                            S_ISREG(existing.st_mode);
     char name[RunFiles::kNameSize];
     run_->stagedName(index, name);
-    int fd = -1;
+    // The lock is taken only under a hold, and nothing under it waits for anything but the lock: an interrupt's
+    // cleanup on another thread finds each file counted and made, or never made, and never waits for a hold that
+    // waits for it.
+    int fd = -1, openError = 0;
+    bool stagedAlready = false;
     {
+        const InterruptCleanup::Hold hold;
         const std::lock_guard<std::mutex> lock(mutex_);
-        if (staged_[size_t(index)] != Stage::None) {
-            throw std::logic_error("frame " + std::to_string(index) + " is staged already");
+        stagedAlready = staged_[size_t(index)] != Stage::None;
+        if (!stagedAlready) {
+            // Counted before the file exists, so that an interrupt removes it whenever it exists.
+            if (stagedEnd_.load() < index + 1) stagedEnd_.store(index + 1);
+            fd = ::openat(folder_.fd(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            openError = errno;
+            if (fd >= 0) staged_[size_t(index)] = Stage::Writing;
         }
-        // Counted before the file exists, so that an interrupt removes it whenever it exists.
-        if (stagedEnd_.load() < index + 1) stagedEnd_.store(index + 1);
-        fd = ::openat(folder_.fd(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) throw host::HostError("cannot write '" + final + "': " + std::strerror(errno));
-        staged_[size_t(index)] = Stage::Writing;
     }
+    if (stagedAlready) throw std::logic_error("frame " + std::to_string(index) + " is staged already");
+    if (fd < 0) throw host::HostError("cannot write '" + final + "': " + std::strerror(openError));
+    const auto markAs = [&](Stage stage) {
+        const InterruptCleanup::Hold hold;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        staged_[size_t(index)] = stage;
+    };
     const auto abandon = [&] {
         ::unlinkat(folder_.fd(), name, 0);
-        const std::lock_guard<std::mutex> lock(mutex_);
-        staged_[size_t(index)] = Stage::None;
+        markAs(Stage::None);
     };
     try {
         writeStaged(fd, replacing ? std::optional<mode_t>(existing.st_mode & 0777) : std::nullopt, pixels, pngDepth);
@@ -155,8 +166,7 @@ void OutputFiles::stage(long index, const host::PixelRows& pixels, int pngDepth)
         abandon();
         throw;
     }
-    const std::lock_guard<std::mutex> lock(mutex_);
-    staged_[size_t(index)] = Stage::Staged;
+    markAs(Stage::Staged);
 }
 
 void OutputFiles::commit() {
