@@ -4,6 +4,15 @@
 #include <system_error>
 
 namespace cli {
+namespace {
+
+constexpr size_t kHeldFramesBytes = size_t(400) << 20;
+
+}  // namespace
+
+int heldFramesFor(size_t frameBytes, int workers) {
+    return int(std::min(kHeldFramesBytes / std::max<size_t>(frameBytes, 1), size_t(std::max(workers, 1) + 1)));
+}
 
 FramePipeline::FramePipeline(int workers, int heldFrames, Finish finish)
     : heldFrames_(std::max(heldFrames, 0)), finish_(std::move(finish)) {

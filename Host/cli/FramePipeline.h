@@ -5,6 +5,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -16,6 +17,12 @@
 #include "Render/FrameRender.h"
 
 namespace cli {
+
+// How many rendered frames of `frameBytes` bytes a pipeline with `workers` workers holds at most: as many as the
+// workers take and one waiting, within 400 MiB. None for larger frames: 8K float frames (531 MB) are each finished
+// before the next renders, so that a render holds at most three of them at once (its input, its output, and
+// Premiere Pro's output slot).
+int heldFramesFor(size_t frameBytes, int workers);
 
 class FramePipeline {
 public:

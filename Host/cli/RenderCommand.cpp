@@ -21,19 +21,8 @@
 namespace cli {
 namespace {
 
-// Frames waiting for their encoders, or being encoded, take at most this much memory (and there are at most one
-// more than the encoders). At 8K (531 MB a frame) each frame is encoded before the next renders: a render then
-// holds at most three float frames at once (the input, the output, and Premiere Pro's output slot).
-constexpr size_t kEncodingQueueBytes = size_t(400) << 20;
-
 std::string sizeText(const host::Image& picture) {
     return std::to_string(picture.width) + "x" + std::to_string(picture.height);
-}
-
-// How many rendered frames of the size may wait for their encoders or be encoded at once.
-int heldFrameCount(const host::PixelRows& frame, int encoders) {
-    const size_t frameBytes = size_t(frame.layout.width) * size_t(frame.layout.height) * 4 * sizeof(float);
-    return int(std::min(kEncodingQueueBytes / frameBytes, size_t(encoders + 1)));
 }
 
 // Renders every frame through the plug-in, one after another, while earlier frames are encoded on other threads;
@@ -50,7 +39,7 @@ std::string renderFrames(const RenderOptions& options, const host::InputLayer& i
 
         Progress progress(options.frames, stderr);
         const int encoders = std::min(std::max(1, int(std::thread::hardware_concurrency())), options.frames);
-        FramePipeline pipeline(encoders, heldFrameCount(input.rows(), encoders),
+        FramePipeline pipeline(encoders, heldFramesFor(input.rows().layout.bytes(), encoders),
                                [&](long index, const host::PixelRows& pixels) {
                                    outputs.stage(index, pixels, options.pngDepth);
                                    progress.frameDone();
