@@ -42,21 +42,22 @@ HostPages::Block* HostPages::take(size_t bytes, bool clearIt) {
         }
     }
     if (block) {
+        block->owner = shared_from_this();
         if (clearIt) clear(block->start, bytes);
         return block;
     }
     void* start = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (start == MAP_FAILED) return nullptr;
-    return new Block{this, start, bytes};  // fresh pages are all zero
+    return new Block{shared_from_this(), start, bytes};  // fresh pages are all zero
 }
 
 void HostPages::giveBack(Block* block) {
-    HostPages& owner = *block->owner;
+    const std::shared_ptr<HostPages> owner = std::move(block->owner);
     {
-        const std::lock_guard<std::mutex> lock(owner.mutex_);
-        if (owner.keptBytes_ + block->bytes <= kKeptBytes) {
-            owner.kept_.push_back(block);
-            owner.keptBytes_ += block->bytes;
+        const std::lock_guard<std::mutex> lock(owner->mutex_);
+        if (owner->keptBytes_ + block->bytes <= kKeptBytes) {
+            owner->kept_.push_back(block);
+            owner->keptBytes_ += block->bytes;
             return;
         }
     }

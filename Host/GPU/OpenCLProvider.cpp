@@ -127,7 +127,7 @@ public:
 
 private:
     PF_Err allocateInHostMemory(size_t bytes, bool clear, void** memory) {
-        HostPages::Block* block = pages_.take(bytes, clear);
+        HostPages::Block* block = pages_->take(bytes, clear);
         if (!block) return PF_Err_OUT_OF_MEMORY;
         cl_int status = CL_SUCCESS;
         cl_mem buffer =
@@ -185,7 +185,7 @@ private:
         }
     }
 
-    HostPages pages_;  // first: it outlives every buffer
+    std::shared_ptr<HostPages> pages_ = HostPages::make();
     std::once_flag started_;
     std::string reason_;
     std::string deviceName_;
