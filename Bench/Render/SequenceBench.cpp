@@ -2,7 +2,7 @@
 // Run from a build: build/Bench/Render/qv_sequence_bench.
 //   Sequence: --size 1920x1080 --frames 24 --output f_%02d.png (Default preset), per framework: the time per frame
 //             (ms_per_frame), frames per second and x_ceiling, the time per frame over the speed ceiling's
-//             (CeilingYardstick, timed before each run of the command).
+//             (CeilingYardstick, timed in this run).
 //   Peak8K:   one 7680 x 4320 frame in each host mode: the largest resident memory (peak_MB) and x_goal, that over
 //             three float frames (531 MB each) and 200 MB.
 #include <benchmark/benchmark.h>
@@ -71,20 +71,20 @@ void Sequence(benchmark::State& state, const char* framework) {
                                              "--output", "f_%02d.png", "--framework", framework};
     CeilingYardstick ceiling;
     runCommand(arguments, state);  // the kernels' first build outside the timing
-    double seconds = 0, ratios = 0, ceilingMs = 0;
+    // The ceiling is timed before each run too, but right after a run the system still writes its files away: the
+    // fastest of the medians is the yardstick, so that a disturbed one never flatters the ratio.
+    double ceilingMs = ceiling.frameMs(51), seconds = 0;
     for (auto _ : state) {
-        const double ceilingFrameMs = ceiling.frameMs(5);
+        ceilingMs = std::min(ceilingMs, ceiling.frameMs(21));
         const Run run = runCommand(arguments, state);
         state.SetIterationTime(run.seconds);
         seconds += run.seconds;
-        ratios += run.seconds * 1000 / kFrames / ceilingFrameMs;
-        ceilingMs += ceilingFrameMs;
     }
-    const double runs = double(state.iterations());
-    state.counters["fps"] = kFrames * runs / seconds;
-    state.counters["ms_per_frame"] = seconds * 1000 / (kFrames * runs);
-    state.counters["ceiling_ms"] = ceilingMs / runs;
-    state.counters["x_ceiling"] = ratios / runs;
+    const double frames = double(kFrames) * double(state.iterations());
+    state.counters["fps"] = frames / seconds;
+    state.counters["ms_per_frame"] = seconds * 1000 / frames;
+    state.counters["ceiling_ms"] = ceilingMs;
+    state.counters["x_ceiling"] = seconds * 1000 / frames / ceilingMs;
 }
 
 void Peak8K(benchmark::State& state, const char* host) {

@@ -180,7 +180,7 @@ PF_Err FrameCall::checkoutLayerPixels(A_long checkoutId, PF_EffectWorld** world)
     if (checkout == checkedOut_.end()) return PF_Err_BAD_CALLBACK_PARAM;  // never checked out at pre-render
     if (!inputWorld_) {
         // An empty checkout's world: one transparent pixel (a world has at least one).
-        const Image transparent = isEmpty(checkout->second) ? Image(1, 1) : Image();
+        const Image transparent(1, 1);
         const PixelRows pixels = isEmpty(checkout->second)
                                      ? PixelRows(transparent)
                                      : cropped(input_.pixels, settings_.inputRect, checkout->second);

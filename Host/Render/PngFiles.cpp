@@ -17,11 +17,11 @@
 namespace host {
 namespace {
 
-// zlib's fastest level: a frame encodes in about a quarter of the time of the default level (6), into files about
-// 40 % larger.
+// zlib's fastest level, and the row filters PNG writers use when writing fast (each row takes the one of them that
+// suits it best): a rendered frame encodes in about a quarter of the time that zlib's default level (6) with all
+// five filters takes, into a file about 40 % larger. Average and Paeth as well would add half as much time again
+// for files about 1 % smaller (16-bit ones even come out larger).
 constexpr int kPngCompressionLevel = 1;
-// Each row takes the one of these row filters that suits it best, the set PNG writers use when writing fast: Average
-// and Paeth would add half as much time again for files about 1 % smaller (16-bit ones even come out larger).
 constexpr int kPngRowFilters = SPNG_FILTER_CHOICE_NONE | SPNG_FILTER_CHOICE_SUB | SPNG_FILTER_CHOICE_UP;
 
 // What the chunks beside the pixels (text, colour profile, ...) may hold: one chunk, and all of them together.
