@@ -14,8 +14,11 @@ constexpr std::uint32_t kWidth = 1920, kHeight = 1080;
 // The kernel benchmark's input (a gradient) and the ceiling's output.
 struct CeilingYardstick::Frames {
     Frames() : in(kWidth, kHeight), out(kWidth, kHeight), ceiling(kWidth, kHeight, defaultControls()) {
-        for (std::uint32_t y = 0; y < kHeight; ++y)
-            for (std::uint32_t x = 0; x < kWidth; ++x) in.set(x, y, {float(x) / kWidth, float(y) / kHeight, 0.5f, 1.0f});
+        for (std::uint32_t y = 0; y < kHeight; ++y) {
+            for (std::uint32_t x = 0; x < kWidth; ++x) {
+                in.set(x, y, {float(x) / kWidth, float(y) / kHeight, 0.5f, 1.0f});
+            }
+        }
     }
     void render() {
         ceiling.render(reinterpret_cast<const float*>(in.bytes.data()), reinterpret_cast<float*>(out.bytes.data()));

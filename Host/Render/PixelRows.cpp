@@ -58,8 +58,8 @@ void convertPixels(const PixelRows& from, std::byte* to, const PixelLayout& toLa
     const size_t rowPixelBytes = toLayout.pixelBytes() * size_t(toLayout.width);
     const bool copyAsIs = in.order == toLayout.order && in.sample == toLayout.sample;
     const bool swap = in.order != toLayout.order;
-    const RowConversion convert =
-        in.sample == SampleType::Float32 ? conversionTo<float>(toLayout.sample) : conversionTo<_Float16>(toLayout.sample);
+    const RowConversion convert = in.sample == SampleType::Float32 ? conversionTo<float>(toLayout.sample)
+                                                                   : conversionTo<_Float16>(toLayout.sample);
     const size_t rowsPerBand = kPixelsPerBand / std::max<size_t>(size_t(toLayout.width), 1) + 1;
     forEachBand(size_t(toLayout.height), rowsPerBand, [&](size_t first, size_t end) {
         for (int y = int(first); y < int(end); ++y) {
