@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <ostream>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -49,6 +50,9 @@ struct Bound {
     int workers;
     int held;
 };
+void PrintTo(const Bound& bound, std::ostream* out) {
+    *out << bound.workers << " workers, " << bound.held << " held";
+}
 
 class FramePipelineBound : public ::testing::TestWithParam<Bound> {};
 
