@@ -31,6 +31,7 @@ FramePipeline::~FramePipeline() {
         dropped.swap(waiting_);
     }
     changed_.notify_all();
+    dropped.clear();  // released at once, not after the frames being finished
     for (std::thread& worker : workers_) worker.join();
 }
 

@@ -127,22 +127,34 @@ TEST(FramePipeline, AWorkersFailureEndsItOnTheRenderThread) {
     EXPECT_EQ(counts.alive, 0);
 }
 
-// A render that fails on its own thread ends the pipeline without finishAll(): what was handed over and not yet
-// finished is dropped, and every frame is released.
-TEST(FramePipeline, EndingWithoutFinishingDropsTheFramesLeft) {
+// A render that fails on its own thread ends the pipeline without finishAll(): the frames waiting are released
+// unfinished at once, the one being finished is finished, and the pipeline ends when it is.
+TEST(FramePipeline, EndingWithoutFinishingDropsTheFramesWaiting) {
     FrameCounts counts;
     std::mutex gate;
     std::unique_lock<std::mutex> closed(gate);
+    bool taken = false;
     std::atomic<int> finished{0};
-    {
-        cli::FramePipeline pipeline(1, 4, [&](long, const host::PixelRows&) {
-            const std::lock_guard<std::mutex> wait(gate);
-            ++finished;
-        });
-        for (long index = 0; index < 4; ++index) pipeline.hand(index, std::make_unique<CountedFrame>(counts));
-        closed.unlock();  // the worker finishes the frame it took; the others go unfinished
-    }
-    EXPECT_LE(finished.load(), 1);
+    auto pipeline = std::make_unique<cli::FramePipeline>(1, 4, [&](long, const host::PixelRows&) {
+        {
+            const std::lock_guard<std::mutex> lock(counts.mutex);
+            taken = true;
+            counts.changed.notify_all();
+        }
+        const std::lock_guard<std::mutex> wait(gate);
+        ++finished;
+    });
+    for (long index = 0; index < 4; ++index) pipeline->hand(index, std::make_unique<CountedFrame>(counts));
+    std::unique_lock<std::mutex> lock(counts.mutex);
+    counts.changed.wait(lock, [&] { return taken; });  // the worker holds the first frame; three wait
+    lock.unlock();
+    std::thread ending([&] { pipeline.reset(); });
+    lock.lock();
+    counts.changed.wait(lock, [&] { return counts.alive == 1; });
+    lock.unlock();
+    closed.unlock();
+    ending.join();
+    EXPECT_EQ(finished.load(), 1);
     EXPECT_EQ(counts.alive, 0);
 }
 
