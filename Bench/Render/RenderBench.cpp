@@ -1,13 +1,20 @@
 // Frames per second of the effect as a host sees them. Run from a build: build/Bench/Render/qv_render_bench.
+// A GPU frame is timed as quorvalline render pays for it on its render thread: the input layer lent to the input
+// world, pre-render to the output held for its encoder; x_ceiling is its median time over the speed ceiling's
+// (CeilingYardstick), both from this run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "CeilingYardstick.h"
 #include "EffectInstance.h"
 #include "Render/FrameRender.h"
+#include "Render/InputLayer.h"
 #include "Render/TestCard.h"
 #include "Render/WorldPixels.h"
 
@@ -31,18 +38,34 @@ struct AppliedEffect {
     host::EffectInstance effect;
 };
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 void renderFrames(benchmark::State& state, const char* modulePath, PF_GPU_Framework framework) {
     AppliedEffect applied(modulePath, framework, true);
-    const host::Image card = host::makeTestCard(kWidth, kHeight);
+    const host::InputLayer card(host::makeTestCard(kWidth, kHeight));
     host::FrameSettings settings;
+    settings.holdOutput = true;
+    CeilingYardstick ceiling;
+    host::renderFrame(applied.effect, card, settings);  // the first frame (the kernels' build) outside the timing
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> frameMs, ceilingMs;
     int frame = 0;
     for (auto _ : state) {
+        ceilingMs.push_back(ceiling.frameMs());
         settings.seconds = frame++ / 24.0;
-        const host::FrameResult result = host::renderFrame(applied.effect, card, settings);
-        if (!result.ok()) state.SkipWithError("the render failed");
-        benchmark::DoNotOptimize(result.output.rgba.data());
+        const auto start = Clock::now();
+        host::FrameResult result = host::renderFrame(applied.effect, card, settings);
+        if (!result.ok() || !result.heldOutput) state.SkipWithError("the render failed");
+        result.heldOutput.reset();
+        frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        state.SetIterationTime(frameMs.back() / 1000.0);
     }
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["ceiling_ms"] = median(ceilingMs);
+    state.counters["x_ceiling"] = median(frameMs) / median(ceilingMs);
 }
 
 void BM_FrameOpenCL(benchmark::State& state) { renderFrames(state, QV_WINDOWS_MODULE, PF_GPU_Framework_OPENCL); }
@@ -87,8 +110,8 @@ void BM_Memcpy(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FrameOpenCL)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FrameMetal)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameOpenCL)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_FrameMetal)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_CpuFallback)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Memcpy)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -30,6 +30,16 @@ public:
     virtual void release(void* memory) = 0;
     virtual PF_Err write(A_u_long device, void* memory, const void* source, size_t bytes) = 0;
     virtual PF_Err read(A_u_long device, void* memory, void* destination, size_t bytes) = 0;
+
+    // The memory's `bytes` in host memory, once the work queued before has run: to read them, or to write all of
+    // them (what they held is lost). *host stays valid until unmap(), which puts what was written in place; both may
+    // be called from any thread. By default a copy in host memory, read and written back.
+    virtual PF_Err map(A_u_long device, void* memory, size_t bytes, bool forWriting, void** host);
+    virtual PF_Err unmap(A_u_long device, void* memory, void* host, size_t bytes, bool written);
+    // Device memory over `bytes` bytes of host memory, which the caller keeps, unchanged, until the memory is
+    // released; kernels only read it. PF_Err_UNRECOGNIZED_PARAM_TYPE where the framework cannot use host memory as
+    // it is (the default).
+    virtual PF_Err wrap(A_u_long device, const void* host, size_t bytes, void** memory);
 };
 
 std::unique_ptr<FrameworkProvider> makeOpenCLProvider();

@@ -56,4 +56,12 @@ PF_Err GPUDevices::createWorld(A_u_long device, A_long width, A_long height, PF_
     return worlds_.create(*inUse, device, width, height, pixelAspectRatio, format, clear, world, rowBytes);
 }
 
+PF_Err GPUDevices::createWorldFrom(A_u_long device, PF_RationalScale pixelAspectRatio, PF_PixelFormat format,
+                                   const PixelRows& pixels, bool lend, PF_EffectWorld** world, A_long rowBytes) {
+    if (world) *world = nullptr;
+    FrameworkProvider* inUse = nullptr;
+    if (const PF_Err err = usableDevice(device, &inUse)) return err;
+    return worlds_.createFrom(*inUse, device, pixelAspectRatio, format, pixels, lend, world, rowBytes);
+}
+
 }  // namespace host

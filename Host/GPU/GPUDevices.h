@@ -31,6 +31,9 @@ public:
     PF_Err deviceInfo(A_u_long device, PF_GPUDeviceInfo* info) const;
     PF_Err createWorld(A_u_long device, A_long width, A_long height, PF_RationalScale pixelAspectRatio,
                        PF_PixelFormat format, bool clear, PF_EffectWorld** world, A_long rowBytes = 0);
+    // A world holding the pixels, on their own memory when lent and possible (GPUWorlds::createFrom).
+    PF_Err createWorldFrom(A_u_long device, PF_RationalScale pixelAspectRatio, PF_PixelFormat format,
+                           const PixelRows& pixels, bool lend, PF_EffectWorld** world, A_long rowBytes = 0);
     GPUWorlds& worlds() { return worlds_; }
 
 private:

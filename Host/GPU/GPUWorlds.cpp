@@ -1,8 +1,5 @@
 #include "GPUWorlds.h"
 
-#include <cstring>
-#include <vector>
-
 #include "PrTypes.h"
 
 namespace host {
@@ -19,48 +16,56 @@ size_t pixelBytes(PF_PixelFormat format) {
     return 0;
 }
 
-// Packed float rows as the world's memory holds them: rows `rowBytes` apart, in the world's channel type.
-std::vector<char> toWorldRows(std::span<const float> pixels, A_long width, A_long height, A_long rowBytes,
-                              size_t bytesPerPixel) {
-    std::vector<char> rows(size_t(rowBytes) * size_t(height), 0);
-    const size_t rowValues = size_t(width) * 4;
-    for (A_long y = 0; y < height; ++y) {
-        const float* from = pixels.data() + size_t(y) * rowValues;
-        char* to = rows.data() + size_t(y) * size_t(rowBytes);
-        if (bytesPerPixel == kFloatPixelBytes) {
-            std::memcpy(to, from, rowValues * sizeof(float));
-        } else {
-            for (size_t i = 0; i < rowValues; ++i) {
-                const _Float16 half = static_cast<_Float16>(from[i]);
-                std::memcpy(to + i * sizeof(half), &half, sizeof(half));
-            }
-        }
-    }
-    return rows;
-}
-
-void fromWorldRows(const std::vector<char>& rows, std::span<float> pixels, A_long width, A_long height,
-                   A_long rowBytes, size_t bytesPerPixel) {
-    const size_t rowValues = size_t(width) * 4;
-    for (A_long y = 0; y < height; ++y) {
-        const char* from = rows.data() + size_t(y) * size_t(rowBytes);
-        float* to = pixels.data() + size_t(y) * rowValues;
-        if (bytesPerPixel == kFloatPixelBytes) {
-            std::memcpy(to, from, rowValues * sizeof(float));
-        } else {
-            for (size_t i = 0; i < rowValues; ++i) {
-                _Float16 half;
-                std::memcpy(&half, from + i * sizeof(half), sizeof(half));
-                to[i] = static_cast<float>(half);
-            }
-        }
-    }
+// The host's packed float rows (blue, green, red, alpha) of a world's size.
+PixelLayout packedFloatRows(const PF_EffectWorld& world) {
+    return PixelLayout::packed(world.width, world.height, ChannelOrder::BGRA, SampleType::Float32);
 }
 
 }  // namespace
 
+MappedWorld::MappedWorld(FrameworkProvider& provider, A_u_long device, void* memory, size_t bytes, void* host,
+                         const PixelLayout& layout)
+    : provider_(provider),
+      device_(device),
+      memory_(memory),
+      bytes_(bytes),
+      host_(host),
+      rows_(static_cast<const std::byte*>(host), layout) {}
+
+MappedWorld::~MappedWorld() { provider_.unmap(device_, memory_, host_, bytes_, false); }
+
 GPUWorlds::~GPUWorlds() {
     for (auto& [world, entry] : entries_) entry->provider->release(entry->memory);
+}
+
+PF_Err GPUWorlds::checkShape(PF_PixelFormat format, A_long width, A_long height, A_long* rowBytes) {
+    const size_t bytesPerPixel = pixelBytes(format);
+    if (bytesPerPixel == 0) return PF_Err_BAD_CALLBACK_PARAM;
+    if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide) return PF_Err_BAD_CALLBACK_PARAM;
+    const A_long packedRowBytes = A_long(size_t(width) * bytesPerPixel);
+    if (*rowBytes == 0) *rowBytes = packedRowBytes;
+    if (*rowBytes < packedRowBytes || *rowBytes % A_long(bytesPerPixel) != 0) return PF_Err_BAD_CALLBACK_PARAM;
+    return PF_Err_NONE;
+}
+
+PF_EffectWorld* GPUWorlds::add(FrameworkProvider& provider, A_u_long device, A_long width, A_long height,
+                               A_long rowBytes, PF_RationalScale pixelAspectRatio, PF_PixelFormat format,
+                               void* memory) {
+    auto entry = std::make_unique<Entry>();
+    entry->provider = &provider;
+    entry->format = format;
+    entry->device = device;
+    entry->memory = memory;
+    entry->bytes = size_t(rowBytes) * size_t(height);
+    PF_EffectWorld& made = entry->world;
+    made.width = width;
+    made.height = height;
+    made.rowbytes = rowBytes;
+    made.extent_hint = PF_LRect{0, 0, width, height};
+    made.pix_aspect_ratio = pixelAspectRatio;
+    std::lock_guard<std::mutex> lock(mutex_);
+    entries_.emplace(&made, std::move(entry));
+    return &made;
 }
 
 PF_Err GPUWorlds::create(FrameworkProvider& provider, A_u_long device, A_long width, A_long height,
@@ -68,29 +73,41 @@ PF_Err GPUWorlds::create(FrameworkProvider& provider, A_u_long device, A_long wi
                          PF_EffectWorld** world, A_long rowBytes) {
     if (!world) return PF_Err_BAD_CALLBACK_PARAM;
     *world = nullptr;
-    const size_t bytesPerPixel = pixelBytes(format);
-    if (bytesPerPixel == 0) return PF_Err_BAD_CALLBACK_PARAM;
-    if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide) return PF_Err_BAD_CALLBACK_PARAM;
-    const A_long packedRowBytes = A_long(size_t(width) * bytesPerPixel);
-    if (rowBytes == 0) rowBytes = packedRowBytes;
-    if (rowBytes < packedRowBytes || rowBytes % A_long(bytesPerPixel) != 0) return PF_Err_BAD_CALLBACK_PARAM;
+    if (const PF_Err err = checkShape(format, width, height, &rowBytes)) return err;
+    void* memory = nullptr;
+    if (const PF_Err err = provider.allocate(device, size_t(rowBytes) * size_t(height), clear, &memory)) return err;
+    *world = add(provider, device, width, height, rowBytes, pixelAspectRatio, format, memory);
+    return PF_Err_NONE;
+}
 
-    auto entry = std::make_unique<Entry>();
-    entry->provider = &provider;
-    entry->format = format;
-    entry->device = device;
-    entry->bytes = size_t(rowBytes) * size_t(height);
-    if (const PF_Err err = provider.allocate(device, entry->bytes, clear, &entry->memory)) return err;
-
-    PF_EffectWorld& made = entry->world;
-    made.width = width;
-    made.height = height;
-    made.rowbytes = rowBytes;
-    made.extent_hint = PF_LRect{0, 0, width, height};
-    made.pix_aspect_ratio = pixelAspectRatio;
-    *world = &made;
-    std::lock_guard<std::mutex> lock(mutex_);
-    entries_.emplace(&made, std::move(entry));
+PF_Err GPUWorlds::createFrom(FrameworkProvider& provider, A_u_long device, PF_RationalScale pixelAspectRatio,
+                             PF_PixelFormat format, const PixelRows& pixels, bool lend, PF_EffectWorld** world,
+                             A_long rowBytes) {
+    if (!world) return PF_Err_BAD_CALLBACK_PARAM;
+    *world = nullptr;
+    const A_long width = pixels.layout.width, height = pixels.layout.height;
+    if (const PF_Err err = checkShape(format, width, height, &rowBytes)) return err;
+    const SampleType sample = format == PF_PixelFormat_GPU_BGRA128 ? SampleType::Float32 : SampleType::Float16;
+    const PixelLayout worldLayout{width, height, size_t(rowBytes), ChannelOrder::BGRA, sample};
+    const PixelLayout& given = pixels.layout;
+    if (lend && given.order == ChannelOrder::BGRA && given.sample == sample && given.rowBytes == size_t(rowBytes) &&
+        worldLayout.isPacked()) {
+        void* memory = nullptr;
+        const PF_Err err = provider.wrap(device, pixels.data, worldLayout.bytes(), &memory);
+        if (err == PF_Err_NONE) {
+            *world = add(provider, device, width, height, rowBytes, pixelAspectRatio, format, memory);
+            return PF_Err_NONE;
+        }
+        if (err != PF_Err_UNRECOGNIZED_PARAM_TYPE) return err;
+    }
+    if (const PF_Err err = create(provider, device, width, height, pixelAspectRatio, format, false, world, rowBytes)) {
+        return err;
+    }
+    if (const PF_Err err = write(*world, pixels)) {
+        dispose(*world);
+        *world = nullptr;
+        return err;
+    }
     return PF_Err_NONE;
 }
 
@@ -134,11 +151,6 @@ PF_Err GPUWorlds::deviceIndex(const PF_EffectWorld* world, A_u_long* device) con
     return PF_Err_NONE;
 }
 
-bool GPUWorlds::isPackedFloat(const Entry& entry) {
-    return entry.format == PF_PixelFormat_GPU_BGRA128 &&
-           size_t(entry.world.rowbytes) == size_t(entry.world.width) * kFloatPixelBytes;
-}
-
 PF_Err GPUWorlds::format(const PF_EffectWorld* world, PF_PixelFormat* format) const {
     const Entry* entry = find(world);
     if (!entry || !format) return PF_Err_BAD_CALLBACK_PARAM;
@@ -146,22 +158,46 @@ PF_Err GPUWorlds::format(const PF_EffectWorld* world, PF_PixelFormat* format) co
     return PF_Err_NONE;
 }
 
-PF_Err GPUWorlds::upload(const PF_EffectWorld* world, std::span<const float> pixels) {
+PixelLayout GPUWorlds::layoutOf(const Entry& entry) {
+    const SampleType sample = entry.format == PF_PixelFormat_GPU_BGRA128 ? SampleType::Float32 : SampleType::Float16;
+    return PixelLayout{entry.world.width, entry.world.height, size_t(entry.world.rowbytes), ChannelOrder::BGRA, sample};
+}
+
+PF_Err GPUWorlds::write(const PF_EffectWorld* world, const PixelRows& pixels) {
     const Entry* entry = find(world);
-    if (!entry || pixels.size() != size_t(world->width) * size_t(world->height) * 4) return PF_Err_BAD_CALLBACK_PARAM;
-    if (isPackedFloat(*entry)) return entry->provider->write(entry->device, entry->memory, pixels.data(), entry->bytes);
-    const std::vector<char> rows =
-        toWorldRows(pixels, world->width, world->height, world->rowbytes, pixelBytes(entry->format));
-    return entry->provider->write(entry->device, entry->memory, rows.data(), entry->bytes);
+    if (!entry || pixels.layout.width != world->width || pixels.layout.height != world->height) {
+        return PF_Err_BAD_CALLBACK_PARAM;
+    }
+    void* host = nullptr;
+    if (const PF_Err err = entry->provider->map(entry->device, entry->memory, entry->bytes, true, &host)) return err;
+    convertPixels(pixels, static_cast<std::byte*>(host), layoutOf(*entry));
+    return entry->provider->unmap(entry->device, entry->memory, host, entry->bytes, true);
+}
+
+PF_Err GPUWorlds::map(const PF_EffectWorld* world, std::unique_ptr<MappedWorld>* mapped) const {
+    const Entry* entry = find(world);
+    if (!entry || !mapped) return PF_Err_BAD_CALLBACK_PARAM;
+    void* host = nullptr;
+    if (const PF_Err err = entry->provider->map(entry->device, entry->memory, entry->bytes, false, &host)) return err;
+    *mapped = std::make_unique<MappedWorld>(*entry->provider, entry->device, entry->memory, entry->bytes, host,
+                                            layoutOf(*entry));
+    return PF_Err_NONE;
+}
+
+PF_Err GPUWorlds::upload(const PF_EffectWorld* world, std::span<const float> pixels) {
+    if (!find(world) || pixels.size() != size_t(world->width) * size_t(world->height) * 4) {
+        return PF_Err_BAD_CALLBACK_PARAM;
+    }
+    return write(world, PixelRows(reinterpret_cast<const std::byte*>(pixels.data()), packedFloatRows(*world)));
 }
 
 PF_Err GPUWorlds::download(const PF_EffectWorld* world, std::span<float> pixels) {
-    const Entry* entry = find(world);
-    if (!entry || pixels.size() != size_t(world->width) * size_t(world->height) * 4) return PF_Err_BAD_CALLBACK_PARAM;
-    if (isPackedFloat(*entry)) return entry->provider->read(entry->device, entry->memory, pixels.data(), entry->bytes);
-    std::vector<char> rows(entry->bytes);
-    if (const PF_Err err = entry->provider->read(entry->device, entry->memory, rows.data(), entry->bytes)) return err;
-    fromWorldRows(rows, pixels, world->width, world->height, world->rowbytes, pixelBytes(entry->format));
+    if (!find(world) || pixels.size() != size_t(world->width) * size_t(world->height) * 4) {
+        return PF_Err_BAD_CALLBACK_PARAM;
+    }
+    std::unique_ptr<MappedWorld> mapped;
+    if (const PF_Err err = map(world, &mapped)) return err;
+    convertPixels(mapped->rows(), reinterpret_cast<std::byte*>(pixels.data()), packedFloatRows(*world));
     return PF_Err_NONE;
 }
 

@@ -64,6 +64,13 @@ public:
         std::memcpy(destination, static_cast<MTL::Buffer*>(memory)->contents(), bytes);
         return PF_Err_NONE;
     }
+    // A buffer's contents are in host memory: read and written where they lie.
+    PF_Err map(A_u_long, void* memory, size_t, bool, void** host) override {
+        finishQueuedWork();
+        *host = static_cast<MTL::Buffer*>(memory)->contents();
+        return PF_Err_NONE;
+    }
+    PF_Err unmap(A_u_long, void*, void*, size_t, bool) override { return PF_Err_NONE; }
 
 private:
     void start() {

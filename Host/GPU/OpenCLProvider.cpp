@@ -1,5 +1,6 @@
 // OpenCL on this machine's first OpenCL device (PoCL): one context and one in-order command queue, created on
-// first use and released when the host ends.
+// first use and released when the host ends. On a device that shares the host's memory (as PoCL's CPU device
+// does) a world's buffer lies in host memory the host maps in place, and the host can lend it memory of its own.
 #define CL_TARGET_OPENCL_VERSION 120
 #include <CL/cl.h>
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "FrameworkProvider.h"
+#include "HostPages.h"
 
 namespace host {
 namespace {
@@ -26,6 +28,9 @@ PF_Err hostError(cl_int status) {
     }
 }
 
+// A buffer's host memory goes back when OpenCL has done with the buffer, which may be after its last release.
+void CL_CALLBACK giveBackPages(cl_mem, void* block) { HostPages::giveBack(static_cast<HostPages::Block*>(block)); }
+
 class OpenCLProvider final : public FrameworkProvider {
 public:
     OpenCLProvider() {
@@ -34,7 +39,10 @@ public:
         setenv("POCL_FORCE_PARALLEL_OUTER_LOOP", "1", 0);
     }
     ~OpenCLProvider() override {
-        if (queue_) clReleaseCommandQueue(queue_);
+        if (queue_) {
+            clFinish(queue_);
+            clReleaseCommandQueue(queue_);
+        }
         if (context_) clReleaseContext(context_);
     }
 
@@ -62,6 +70,7 @@ public:
     }
 
     PF_Err allocate(A_u_long, size_t bytes, bool clear, void** memory) override {
+        if (sharesHostMemory_) return allocateInHostMemory(bytes, clear, memory);
         cl_int status = CL_SUCCESS;
         cl_mem buffer = clCreateBuffer(context_, CL_MEM_READ_WRITE, bytes, nullptr, &status);
         if (status != CL_SUCCESS) return hostError(status);
@@ -88,7 +97,53 @@ public:
                                              nullptr, nullptr));
     }
 
+    PF_Err map(A_u_long, void* memory, size_t bytes, bool forWriting, void** host) override {
+        cl_int status = CL_SUCCESS;
+        *host = clEnqueueMapBuffer(queue_, static_cast<cl_mem>(memory), CL_TRUE,
+                                   forWriting ? CL_MAP_WRITE_INVALIDATE_REGION : CL_MAP_READ, 0, bytes, 0, nullptr,
+                                   nullptr, &status);
+        return hostError(status);
+    }
+    PF_Err unmap(A_u_long, void* memory, void* host, size_t, bool written) override {
+        cl_event unmapped = nullptr;
+        cl_int status = clEnqueueUnmapMemObject(queue_, static_cast<cl_mem>(memory), host, 0, nullptr,
+                                                written ? &unmapped : nullptr);
+        if (unmapped) {
+            if (status == CL_SUCCESS) status = clWaitForEvents(1, &unmapped);
+            clReleaseEvent(unmapped);
+        }
+        return hostError(status);
+    }
+    PF_Err wrap(A_u_long, const void* host, size_t bytes, void** memory) override {
+        if (!sharesHostMemory_) return PF_Err_UNRECOGNIZED_PARAM_TYPE;
+        cl_int status = CL_SUCCESS;
+        // Read only: kernels never write the memory the host lends.
+        cl_mem buffer = clCreateBuffer(context_, CL_MEM_READ_ONLY | CL_MEM_USE_HOST_PTR, bytes, const_cast<void*>(host),
+                                       &status);
+        if (status != CL_SUCCESS) return hostError(status);
+        *memory = buffer;
+        return PF_Err_NONE;
+    }
+
 private:
+    PF_Err allocateInHostMemory(size_t bytes, bool clear, void** memory) {
+        HostPages::Block* block = pages_->take(bytes, clear);
+        if (!block) return PF_Err_OUT_OF_MEMORY;
+        cl_int status = CL_SUCCESS;
+        cl_mem buffer =
+            clCreateBuffer(context_, CL_MEM_READ_WRITE | CL_MEM_USE_HOST_PTR, bytes, block->start, &status);
+        if (status == CL_SUCCESS) {
+            status = clSetMemObjectDestructorCallback(buffer, giveBackPages, block);
+            if (status != CL_SUCCESS) clReleaseMemObject(buffer);
+        }
+        if (status != CL_SUCCESS) {
+            HostPages::giveBack(block);
+            return hostError(status);
+        }
+        *memory = buffer;
+        return PF_Err_NONE;
+    }
+
     void start() {
         std::call_once(started_, [this] { open(); });
     }
@@ -115,6 +170,9 @@ private:
         char name[256] = {};
         clGetDeviceInfo(device_, CL_DEVICE_NAME, sizeof(name) - 1, name, nullptr);
         deviceName_ = name;
+        cl_bool unified = CL_FALSE;
+        clGetDeviceInfo(device_, CL_DEVICE_HOST_UNIFIED_MEMORY, sizeof(unified), &unified, nullptr);
+        sharesHostMemory_ = unified == CL_TRUE;
         context_ = clCreateContext(nullptr, 1, &device_, nullptr, nullptr, &status);
         if (status != CL_SUCCESS) {
             reason_ = "OpenCL context not created (status " + std::to_string(status) + ")";
@@ -127,6 +185,7 @@ private:
         }
     }
 
+    std::shared_ptr<HostPages> pages_ = HostPages::make();
     std::once_flag started_;
     std::string reason_;
     std::string deviceName_;
@@ -134,6 +193,7 @@ private:
     cl_device_id device_ = nullptr;
     cl_context context_ = nullptr;
     cl_command_queue queue_ = nullptr;
+    bool sharesHostMemory_ = false;
 };
 
 }  // namespace

@@ -1,9 +1,10 @@
 #include "FilterFrame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "Render/WorldPixels.h"
+#include "Render/HeldOutputs.h"
 
 namespace host {
 namespace {
@@ -25,7 +26,17 @@ public:
         if (err == suiteError_NoError) made_.push_back(*frame);
         return err;
     }
+    prSuiteError makeFrom(uint32_t device, const FilterFrameSettings& settings, const FrameInput& input,
+                          int32_t rowBytes, PPixHand* frame) {
+        const prSuiteError err =
+            frames_.createFrom(device, settings.format, input.pixels, input.lend, settings.parNumerator,
+                               settings.parDenominator, settings.fieldType, frame, rowBytes);
+        if (err == suiteError_NoError) made_.push_back(*frame);
+        return err;
+    }
     void adopt(PPixHand frame) { made_.push_back(frame); }
+    // A frame no longer to be disposed of here.
+    void giveUp(PPixHand frame) { made_.erase(std::find(made_.begin(), made_.end(), frame)); }
 
 private:
     PPixFrames& frames_;
@@ -36,19 +47,20 @@ private:
 
 PrTime ticksOf(double seconds) { return static_cast<PrTime>(std::llround(seconds * double(kTicksPerSecond))); }
 
-FilterFrameResult renderFilterFrame(FilterInstance& instance, const Image& input, const FilterFrameSettings& settings) {
+FilterFrameResult renderFilterFrame(FilterInstance& instance, const FrameInput& input,
+                                    const FilterFrameSettings& settings) {
     FilterFrameResult result;
     PPixFrames& frames = HostApplication::current().premiere().frames();
     HostFrames made(frames);
     const uint32_t device = instance.device();
-    const int32_t width = settings.renderWidth > 0 ? settings.renderWidth : input.width;
-    const int32_t height = settings.renderHeight > 0 ? settings.renderHeight : input.height;
+    const int32_t inputWidth = input.pixels.layout.width, inputHeight = input.pixels.layout.height;
+    const int32_t width = settings.renderWidth > 0 ? settings.renderWidth : inputWidth;
+    const int32_t height = settings.renderHeight > 0 ? settings.renderHeight : inputHeight;
 
     PPixHand inputFrame = nullptr;
     PPixHand slotFrame = nullptr;
-    const int32_t inputRowBytes = (input.width + settings.inputRowPadding) * GPUBytesPerPixel(settings.format);
-    result.render = made.make(device, settings, input.width, input.height, inputRowBytes, &inputFrame);
-    if (!result.render) result.render = frames.upload(inputFrame, toGpuPixels(input));
+    const int32_t inputRowBytes = (inputWidth + settings.inputRowPadding) * GPUBytesPerPixel(settings.format);
+    result.render = made.makeFrom(device, settings, input, inputRowBytes, &inputFrame);
     if (!result.render) result.render = made.make(device, settings, width, height, 0, &slotFrame);
     if (result.render) return result;
 
@@ -68,10 +80,15 @@ FilterFrameResult renderFilterFrame(FilterInstance& instance, const Image& input
         made.adopt(output);
         result.outputReplaced = true;
         result.outputRowBytes = outputFrame->world->rowbytes;
-        const PF_EffectWorld& world = *outputFrame->world;
-        std::vector<float> pixels(size_t(world.width) * size_t(world.height) * 4);
-        if (frames.download(output, pixels) == suiteError_NoError) {
-            result.output = fromGpuPixels(pixels, world.width, world.height);
+        std::unique_ptr<MappedWorld> mapped;
+        if (HostApplication::current().gpu().worlds().map(outputFrame->world, &mapped) == PF_Err_NONE) {
+            if (settings.holdOutput) {
+                made.giveUp(output);
+                result.heldOutput =
+                    std::make_unique<HeldWorld>(std::move(mapped), [&frames, output] { frames.dispose(output); });
+            } else {
+                result.output = imageOf(mapped->rows());
+            }
         }
     }
     return result;

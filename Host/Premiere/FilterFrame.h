@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "FilterInstance.h"
-#include "Render/Image.h"
+#include "Render/FrameRender.h"
 
 namespace host {
 
@@ -22,12 +22,15 @@ struct FilterFrameSettings {
     uint32_t parNumerator = 1;
     uint32_t parDenominator = 1;
     prFieldType fieldType = prFieldsNone;
+    // The output frame is handed over as it is (FilterFrameResult::heldOutput) rather than read into a picture.
+    bool holdOutput = false;
 };
 
 struct FilterFrameResult {
     prSuiteError render = suiteError_NoError;  // Render's result, or the host's failure to make the frames
     bool outputReplaced = false;               // the filter put a frame of its own in the output slot
-    Image output;                              // that frame's pixels (empty when there is none)
+    Image output;                              // that frame's pixels (empty when there is none, or when held)
+    std::unique_ptr<HeldOutput> heldOutput;    // with FilterFrameSettings::holdOutput: that frame itself
     int32_t outputRowBytes = 0;
     bool ok() const { return render == suiteError_NoError; }
 };
@@ -36,6 +39,7 @@ struct FilterFrameResult {
 PrTime ticksOf(double seconds);
 
 // Every frame the host makes for the render is disposed of before it returns.
-FilterFrameResult renderFilterFrame(FilterInstance& instance, const Image& input, const FilterFrameSettings& settings);
+FilterFrameResult renderFilterFrame(FilterInstance& instance, const FrameInput& input,
+                                    const FilterFrameSettings& settings);
 
 }  // namespace host

@@ -22,28 +22,55 @@ PPixFrames::~PPixFrames() {
     for (auto& [handle, entry] : entries_) gpu_.worlds().dispose(entry->frame.world);
 }
 
-prSuiteError PPixFrames::create(uint32_t device, PrPixelFormat format, int32_t width, int32_t height,
-                                uint32_t parNumerator, uint32_t parDenominator, prFieldType fieldType, PPixHand* frame,
-                                int32_t rowBytes) {
-    if (!frame) return suiteError_InvalidParms;
-    *frame = nullptr;
+prSuiteError PPixFrames::checkDescription(int32_t width, int32_t height, uint32_t parDenominator) {
     // Bounds are 16-bit coordinates.
     if (width > std::numeric_limits<int16_t>::max() || height > std::numeric_limits<int16_t>::max() ||
         parDenominator == 0) {
         return suiteError_InvalidParms;
     }
+    return suiteError_NoError;
+}
+
+void PPixFrames::add(PF_EffectWorld* world, PrPixelFormat format, uint32_t parNumerator, uint32_t parDenominator,
+                     prFieldType fieldType, PPixHand* frame) {
+    auto entry = std::make_unique<Entry>();
+    entry->frame = PPix{world, format, prRect{0, 0, int16_t(world->height), int16_t(world->width)}, parNumerator,
+                        parDenominator, fieldType};
+    entry->handle = &entry->frame;
+    *frame = &entry->handle;
+    std::lock_guard<std::mutex> lock(mutex_);
+    entries_.emplace(*frame, std::move(entry));
+}
+
+prSuiteError PPixFrames::create(uint32_t device, PrPixelFormat format, int32_t width, int32_t height,
+                                uint32_t parNumerator, uint32_t parDenominator, prFieldType fieldType, PPixHand* frame,
+                                int32_t rowBytes) {
+    if (!frame) return suiteError_InvalidParms;
+    *frame = nullptr;
+    if (const prSuiteError err = checkDescription(width, height, parDenominator)) return err;
     PF_EffectWorld* world = nullptr;
     const PF_RationalScale par{static_cast<A_long>(parNumerator), parDenominator};
     if (const PF_Err err = gpu_.createWorld(device, width, height, par, format, true, &world, rowBytes)) {
         return suiteErrorOf(err);
     }
-    auto entry = std::make_unique<Entry>();
-    entry->frame = PPix{world, format, prRect{0, 0, int16_t(height), int16_t(width)}, parNumerator, parDenominator,
-                        fieldType};
-    entry->handle = &entry->frame;
-    *frame = &entry->handle;
-    std::lock_guard<std::mutex> lock(mutex_);
-    entries_.emplace(*frame, std::move(entry));
+    add(world, format, parNumerator, parDenominator, fieldType, frame);
+    return suiteError_NoError;
+}
+
+prSuiteError PPixFrames::createFrom(uint32_t device, PrPixelFormat format, const PixelRows& pixels, bool lend,
+                                    uint32_t parNumerator, uint32_t parDenominator, prFieldType fieldType,
+                                    PPixHand* frame, int32_t rowBytes) {
+    if (!frame) return suiteError_InvalidParms;
+    *frame = nullptr;
+    if (const prSuiteError err = checkDescription(pixels.layout.width, pixels.layout.height, parDenominator)) {
+        return err;
+    }
+    PF_EffectWorld* world = nullptr;
+    const PF_RationalScale par{static_cast<A_long>(parNumerator), parDenominator};
+    if (const PF_Err err = gpu_.createWorldFrom(device, par, format, pixels, lend, &world, rowBytes)) {
+        return suiteErrorOf(err);
+    }
+    add(world, format, parNumerator, parDenominator, fieldType, frame);
     return suiteError_NoError;
 }
 

@@ -34,6 +34,10 @@ public:
     // *frame is null when the frame cannot be made.
     prSuiteError create(uint32_t device, PrPixelFormat format, int32_t width, int32_t height, uint32_t parNumerator,
                         uint32_t parDenominator, prFieldType fieldType, PPixHand* frame, int32_t rowBytes = 0);
+    // A frame holding the pixels, over their own memory when lent and possible (GPUWorlds::createFrom).
+    prSuiteError createFrom(uint32_t device, PrPixelFormat format, const PixelRows& pixels, bool lend,
+                            uint32_t parNumerator, uint32_t parDenominator, prFieldType fieldType, PPixHand* frame,
+                            int32_t rowBytes = 0);
     prSuiteError dispose(PPixHand frame);
     // The frame behind a handle this table gave out and has not disposed of, or null.
     const PPix* find(PPixHand frame) const;
@@ -45,6 +49,12 @@ public:
     size_t alive() const;
 
 private:
+    // Checks the frame's description; the suite's error, or no error.
+    static prSuiteError checkDescription(int32_t width, int32_t height, uint32_t parDenominator);
+    // Holds the world as a frame and gives out its handle.
+    void add(PF_EffectWorld* world, PrPixelFormat format, uint32_t parNumerator, uint32_t parDenominator,
+             prFieldType fieldType, PPixHand* frame);
+
     struct Entry {
         PPix frame;
         PPix* handle;  // what a PPixHand points to

@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "HeldOutputs.h"
 #include "HostError.h"
 #include "TimeRecords.h"
 #include "WorldPixels.h"
@@ -22,17 +23,8 @@ PF_LRect intersection(const PF_LRect& a, const PF_LRect& b) {
 }
 
 // The part of a picture that lies at `part` when the whole picture lies at `whole`.
-Image cropped(const Image& picture, const PF_LRect& whole, const PF_LRect& part) {
-    if (part.left == whole.left && part.top == whole.top && width(part) == picture.width &&
-        height(part) == picture.height) {
-        return picture;
-    }
-    Image piece(width(part), height(part));
-    for (int y = 0; y < piece.height; ++y) {
-        const float* from = picture.pixel(part.left - whole.left, y + part.top - whole.top);
-        std::copy(from, from + size_t(piece.width) * 4, piece.pixel(0, y));
-    }
-    return piece;
+PixelRows cropped(const PixelRows& picture, const PF_LRect& whole, const PF_LRect& part) {
+    return picture.part(part.left - whole.left, part.top - whole.top, width(part), height(part));
 }
 
 PF_PixelFormat afterEffectsFormat(int depth) {
@@ -79,14 +71,15 @@ PF_Err checkoutOutputCallback(PF_ProgPtr effect_ref, PF_EffectWorld** world) {
 
 }  // namespace
 
-FrameCall::FrameCall(EffectInstance& effect, const Image& input, const FrameSettings& settings)
+FrameCall::FrameCall(EffectInstance& effect, const FrameInput& input, const FrameSettings& settings)
     : effect_(effect), input_(input), settings_(settings), ref_{&effect, this}, in_(effect.inData()) {
-    if (isEmpty(settings_.inputRect)) settings_.inputRect = PF_LRect{0, 0, input.width, input.height};
-    if (width(settings_.inputRect) != input.width || height(settings_.inputRect) != input.height) {
+    const int inputWidth = input.pixels.layout.width, inputHeight = input.pixels.layout.height;
+    if (isEmpty(settings_.inputRect)) settings_.inputRect = PF_LRect{0, 0, inputWidth, inputHeight};
+    if (width(settings_.inputRect) != inputWidth || height(settings_.inputRect) != inputHeight) {
         throw HostError("the input's place in the layer is not the size of the input");
     }
-    if (settings_.layerWidth <= 0) settings_.layerWidth = input.width;
-    if (settings_.layerHeight <= 0) settings_.layerHeight = input.height;
+    if (settings_.layerWidth <= 0) settings_.layerWidth = inputWidth;
+    if (settings_.layerHeight <= 0) settings_.layerHeight = inputHeight;
 
     in_.effect_ref = &ref_;
     in_.time_step = 1000;
@@ -148,13 +141,13 @@ FrameResult FrameCall::run() {
                                                 checkoutOutputCallback};
         PF_SmartRenderExtra render{&renderInput, &renderCallbacks};
         result_.render = send(gpu ? PF_Cmd_SMART_RENDER_GPU : PF_Cmd_SMART_RENDER, &render);
-        if (outputWorld_ && gpu) {
-            std::vector<float> pixels(size_t(outputWorld_->width) * size_t(outputWorld_->height) * 4);
-            if (effect_.app().gpu().worlds().download(outputWorld_, pixels) == PF_Err_NONE) {
-                result_.output = fromGpuPixels(pixels, outputWorld_->width, outputWorld_->height);
+        if (outputWorld_) {
+            std::unique_ptr<HeldOutput> held = holdOutput();
+            if (settings_.holdOutput) {
+                result_.heldOutput = std::move(held);
+            } else if (held) {
+                result_.output = imageOf(held->rows());
             }
-        } else if (outputWorld_) {
-            result_.output = readCpuPixels(*outputWorld_, settings_.cpuDepth);
         }
     }
     if (preOutput.pre_render_data && preOutput.delete_pre_render_data_func) {
@@ -173,8 +166,8 @@ PF_Err FrameCall::checkoutLayer(PF_ParamIndex index, A_long checkoutId, const PF
     if (isEmpty(result->result_rect)) result->result_rect = PF_LRect{};
     result->max_result_rect = settings_.inputRect;
     result->par = PF_RationalScale{1, 1};
-    result->ref_width = input_.width;
-    result->ref_height = input_.height;
+    result->ref_width = input_.pixels.layout.width;
+    result->ref_height = input_.pixels.layout.height;
     checkedOut_[checkoutId] = result->result_rect;
     return PF_Err_NONE;
 }
@@ -187,9 +180,12 @@ PF_Err FrameCall::checkoutLayerPixels(A_long checkoutId, PF_EffectWorld** world)
     if (checkout == checkedOut_.end()) return PF_Err_BAD_CALLBACK_PARAM;  // never checked out at pre-render
     if (!inputWorld_) {
         // An empty checkout's world: one transparent pixel (a world has at least one).
-        const Image pixels = isEmpty(checkout->second) ? Image(1, 1)
-                                                       : cropped(input_, settings_.inputRect, checkout->second);
-        inputWorld_ = makeWorld(pixels.width, pixels.height, settings_.inputRowPadding, &pixels);
+        const Image transparent(1, 1);
+        const PixelRows pixels = isEmpty(checkout->second)
+                                     ? PixelRows(transparent)
+                                     : cropped(input_.pixels, settings_.inputRect, checkout->second);
+        inputWorld_ = makeWorld(pixels.layout.width, pixels.layout.height, settings_.inputRowPadding, &pixels,
+                                input_.lend);
         if (!inputWorld_) return PF_Err_OUT_OF_MEMORY;
     }
     *world = inputWorld_;
@@ -209,27 +205,25 @@ PF_Err FrameCall::checkoutOutput(PF_EffectWorld** world) {
     *world = nullptr;
     if (const PF_Err fault = effect_.app().faults().next("checkout_output")) return fault;
     if (!outputWorld_) {
-        outputWorld_ = makeWorld(width(outputRect_), height(outputRect_), 0, nullptr);
+        outputWorld_ = makeWorld(width(outputRect_), height(outputRect_), 0, nullptr, false);
         if (!outputWorld_) return PF_Err_OUT_OF_MEMORY;
     }
     *world = outputWorld_;
     return PF_Err_NONE;
 }
 
-PF_EffectWorld* FrameCall::makeWorld(A_long width, A_long height, A_long rowPadding, const Image* pixels) {
+PF_EffectWorld* FrameCall::makeWorld(A_long width, A_long height, A_long rowPadding, const PixelRows* pixels,
+                                     bool lend) {
     HostApplication& app = effect_.app();
     if (settings_.onGPU) {
         PF_EffectWorld* world = nullptr;
         const A_long rowBytes = (width + rowPadding) * A_long(4 * sizeof(float));
-        if (app.gpu().createWorld(settings_.device, width, height, PF_RationalScale{1, 1}, PF_PixelFormat_GPU_BGRA128,
-                                  !pixels, &world, rowBytes) != PF_Err_NONE) {
-            return nullptr;
-        }
-        if (pixels && app.gpu().worlds().upload(world, toGpuPixels(*pixels)) != PF_Err_NONE) {
-            app.gpu().worlds().dispose(world);
-            return nullptr;
-        }
-        return world;
+        const PF_Err err =
+            pixels ? app.gpu().createWorldFrom(settings_.device, PF_RationalScale{1, 1}, PF_PixelFormat_GPU_BGRA128,
+                                               *pixels, lend, &world, rowBytes)
+                   : app.gpu().createWorld(settings_.device, width, height, PF_RationalScale{1, 1},
+                                           PF_PixelFormat_GPU_BGRA128, true, &world, rowBytes);
+        return err == PF_Err_NONE ? world : nullptr;
     }
     const int depth = settings_.cpuDepth;
     PF_EffectWorld* world = app.cpuWorlds().create(width, height, cpuPixelBytes(depth), afterEffectsFormat(depth),
@@ -247,7 +241,17 @@ void FrameCall::disposeWorld(PF_EffectWorld* world) {
     }
 }
 
-FrameResult renderFrame(EffectInstance& effect, const Image& input, const FrameSettings& settings) {
+std::unique_ptr<HeldOutput> FrameCall::holdOutput() {
+    PF_EffectWorld* world = outputWorld_;
+    if (!settings_.onGPU) return std::make_unique<HeldPicture>(readCpuPixels(*world, settings_.cpuDepth));
+    GPUWorlds& worlds = effect_.app().gpu().worlds();
+    std::unique_ptr<MappedWorld> mapped;
+    if (worlds.map(world, &mapped) != PF_Err_NONE) return nullptr;
+    outputWorld_ = nullptr;
+    return std::make_unique<HeldWorld>(std::move(mapped), [&worlds, world] { worlds.dispose(world); });
+}
+
+FrameResult renderFrame(EffectInstance& effect, const FrameInput& input, const FrameSettings& settings) {
     FrameCall call(effect, input, settings);
     return call.run();
 }

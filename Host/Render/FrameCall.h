@@ -12,7 +12,7 @@ namespace host {
 
 class FrameCall {
 public:
-    FrameCall(EffectInstance& effect, const Image& input, const FrameSettings& settings);
+    FrameCall(EffectInstance& effect, const FrameInput& input, const FrameSettings& settings);
     ~FrameCall();
     FrameCall(const FrameCall&) = delete;
     FrameCall& operator=(const FrameCall&) = delete;
@@ -28,12 +28,15 @@ public:
 
 private:
     PF_Err send(PF_Cmd cmd, void* extra);
-    PF_EffectWorld* makeWorld(A_long width, A_long height, A_long rowPadding, const Image* pixels);
+    // A world for the effect: cleared, or holding `pixels` (lent to it when `lend` is set and it can be).
+    PF_EffectWorld* makeWorld(A_long width, A_long height, A_long rowPadding, const PixelRows* pixels, bool lend);
     void disposeWorld(PF_EffectWorld* world);
+    // The output world's pixels as the host keeps them; the world is the result's from then on.
+    std::unique_ptr<HeldOutput> holdOutput();
     PF_RenderRequest layerRequest() const;
 
     EffectInstance& effect_;
-    const Image& input_;
+    FrameInput input_;
     FrameSettings settings_;
     EffectRef ref_;
     PF_InData in_;

@@ -2,15 +2,35 @@
 // GPU (with the device set up beforehand) or on the CPU, with the host's picture as the input layer.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "AE_Effect.h"
 #include "Image.h"
+#include "InputLayer.h"
+#include "PixelRows.h"
 
 namespace host {
 
 class EffectInstance;
+
+// The picture a frame renders from, and whether the host may lend its memory to the frame's input world (it
+// stays, unchanged, while the frame renders): an input layer's may be lent, a plain picture's is copied.
+struct FrameInput {
+    FrameInput(const Image& picture) : pixels(picture) {}  // NOLINT: any picture is an input
+    FrameInput(const InputLayer& layer) : pixels(layer.rows()), lend(true) {}  // NOLINT
+    PixelRows pixels;
+    bool lend = false;
+};
+
+// A frame's output as the host holds it after the render: the pixels of the world the effect rendered into,
+// where they lie, until this ends and the world with it (on any thread).
+class HeldOutput {
+public:
+    virtual ~HeldOutput() = default;
+    virtual const PixelRows& rows() const = 0;
+};
 
 struct FrameSettings {
     double seconds = 0;            // the frame's composition time
@@ -28,19 +48,22 @@ struct FrameSettings {
     std::optional<PrPixelFormat> premiereFormat;
     // Extra pixels at the end of each row of the GPU input world, as a host's world may be wider than its picture.
     A_long inputRowPadding = 0;
+    // The output world is handed over as it is (FrameResult::heldOutput) rather than read into a picture.
+    bool holdOutput = false;
 };
 
 struct FrameResult {
     PF_Err preRender = PF_Err_NONE;
     PF_Err render = PF_Err_NONE;
     PF_LRect outputRect{};
-    Image output;                  // the output world's pixels (empty when none was checked out)
+    Image output;                  // the output world's pixels (empty when none was checked out, or when held)
+    std::unique_ptr<HeldOutput> heldOutput;  // with FrameSettings::holdOutput: the output world itself
     std::string returnMessage;     // what the effect asked the host to show, with the out-flags of the commands
     PF_OutFlags outFlags = 0;
     bool ok() const { return preRender == PF_Err_NONE && render == PF_Err_NONE; }
 };
 
 // Safe to call from several threads at once for one effect instance.
-FrameResult renderFrame(EffectInstance& effect, const Image& input, const FrameSettings& settings);
+FrameResult renderFrame(EffectInstance& effect, const FrameInput& input, const FrameSettings& settings);
 
 }  // namespace host

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Image.h"
+#include "PixelRows.h"
 
 namespace host {
 
@@ -13,8 +14,8 @@ namespace host {
 // is too large.
 Image readImage(const std::string& path);
 
-// Encodes the picture (values clamped to 0..1) into an open file; throws HostError with the reason when it cannot.
-// The caller owns the file, its name and its fate.
-void writePng(const Image& image, int bitsPerChannel, std::FILE* file);
+// Encodes the pixels (values clamped to 0..1, rounded to the nearest step) into an open file as RGBA, converting
+// them row by row; throws HostError with the reason when it cannot. The caller owns the file, its name and its fate.
+void writePng(const PixelRows& pixels, int bitsPerChannel, std::FILE* file);
 
 }  // namespace host

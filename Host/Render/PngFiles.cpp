@@ -17,8 +17,12 @@
 namespace host {
 namespace {
 
-// zlib's own default: the balance of size and speed.
-constexpr int kPngCompressionLevel = 6;
+// zlib's fastest level, and the row filters PNG writers use when writing fast (each row takes the one of them that
+// suits it best): a rendered frame encodes in about a quarter of the time that zlib's default level (6) with all
+// five filters takes, into a file about 40 % larger. Average and Paeth as well would add half as much time again
+// for files about 1 % smaller (16-bit ones even come out larger).
+constexpr int kPngCompressionLevel = 1;
+constexpr int kPngRowFilters = SPNG_FILTER_CHOICE_NONE | SPNG_FILTER_CHOICE_SUB | SPNG_FILTER_CHOICE_UP;
 
 // What the chunks beside the pixels (text, colour profile, ...) may hold: one chunk, and all of them together.
 constexpr size_t kLargestChunk = size_t(8) << 20;
@@ -45,22 +49,53 @@ void checkEncoding(int error) {
     if (error != SPNG_OK) throw HostError(reason(error));
 }
 
+// Clamps to 0..1 (NaN: 0) and rounds to the nearest step, halves up as lround does, in a form the compiler turns
+// into vector instructions (this file is built without floating-point traps for it): the fraction left after
+// truncation is exact.
 template <typename Sample>
 Sample quantized(float value, float full) {
-    if (!(value > 0.0f)) return 0;  // NaN too
-    return value >= 1.0f ? Sample(full) : Sample(std::lround(value * full));
+    const float positive = value > 0.0f ? value : 0.0f;
+    const float clamped = positive < 1.0f ? positive : 1.0f;
+    const float scaled = clamped * full;
+    const int whole = int(scaled);
+    return Sample(whole + (scaled - float(whole) >= 0.5f ? 1 : 0));
+}
+
+// One row of the pixels as red, green, blue and alpha samples.
+template <typename Sample, typename From, bool kSwapRedBlue>
+void quantizeRow(const std::byte* row, Sample* out, int width) {
+    const float full = float(Sample(~Sample(0)));
+    const From* in = reinterpret_cast<const From*>(row);
+    for (size_t i = 0; i < size_t(width) * 4; i += 4) {
+        out[i] = quantized<Sample>(float(in[i + (kSwapRedBlue ? 2 : 0)]), full);
+        out[i + 1] = quantized<Sample>(float(in[i + 1]), full);
+        out[i + 2] = quantized<Sample>(float(in[i + (kSwapRedBlue ? 0 : 2)]), full);
+        out[i + 3] = quantized<Sample>(float(in[i + 3]), full);
+    }
 }
 
 template <typename Sample>
-void encodeRows(spng_ctx* context, const Image& image) {
-    const float full = float(Sample(~Sample(0)));
-    std::vector<Sample> row(size_t(image.width) * 4);
-    for (int y = 0; y < image.height; ++y) {
-        const float* from = image.pixel(0, y);
-        std::transform(from, from + row.size(), row.begin(), [full](float v) { return quantized<Sample>(v, full); });
+using RowQuantizer = void (*)(const std::byte*, Sample*, int);
+
+template <typename Sample>
+RowQuantizer<Sample> quantizerFor(const PixelLayout& layout) {
+    const bool swap = layout.order == ChannelOrder::BGRA;
+    if (layout.sample == SampleType::Float32) {
+        return swap ? quantizeRow<Sample, float, true> : quantizeRow<Sample, float, false>;
+    }
+    return swap ? quantizeRow<Sample, _Float16, true> : quantizeRow<Sample, _Float16, false>;
+}
+
+template <typename Sample>
+void encodeRows(spng_ctx* context, const PixelRows& pixels) {
+    const RowQuantizer<Sample> quantize = quantizerFor<Sample>(pixels.layout);
+    const int height = pixels.layout.height;
+    std::vector<Sample> row(size_t(pixels.layout.width) * 4);
+    for (int y = 0; y < height; ++y) {
+        quantize(pixels.row(y), row.data(), pixels.layout.width);
         errno = 0;
         const int error = spng_encode_row(context, row.data(), row.size() * sizeof(Sample));
-        if (error != SPNG_OK && !(error == SPNG_EOI && y == image.height - 1)) checkEncoding(error);
+        if (error != SPNG_OK && !(error == SPNG_EOI && y == height - 1)) checkEncoding(error);
     }
 }
 
@@ -95,23 +130,25 @@ Image decodePng(std::FILE* file) {
     return image;
 }
 
-void writePng(const Image& image, int bitsPerChannel, std::FILE* file) {
-    if (image.width <= 0 || image.height <= 0) throw HostError("an empty picture has no PNG form");
+void writePng(const PixelRows& pixels, int bitsPerChannel, std::FILE* file) {
+    const int width = pixels.layout.width, height = pixels.layout.height;
+    if (width <= 0 || height <= 0) throw HostError("an empty picture has no PNG form");
     if (bitsPerChannel != 8 && bitsPerChannel != 16) throw HostError("a PNG is written with 8 or 16 bits per channel");
     const Context context(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!context) throw std::bad_alloc();
     checkEncoding(spng_set_png_file(context.get(), file));
     checkEncoding(spng_set_option(context.get(), SPNG_IMG_COMPRESSION_LEVEL, kPngCompressionLevel));
-    spng_ihdr header{uint32_t(image.width), uint32_t(image.height), uint8_t(bitsPerChannel),
+    checkEncoding(spng_set_option(context.get(), SPNG_FILTER_CHOICE, kPngRowFilters));
+    spng_ihdr header{uint32_t(width), uint32_t(height), uint8_t(bitsPerChannel),
                      SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 0, 0, SPNG_INTERLACE_NONE};
     checkEncoding(spng_set_ihdr(context.get(), &header));
     errno = 0;
     checkEncoding(
         spng_encode_image(context.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE));
     if (bitsPerChannel == 16) {
-        encodeRows<uint16_t>(context.get(), image);
+        encodeRows<uint16_t>(context.get(), pixels);
     } else {
-        encodeRows<uint8_t>(context.get(), image);
+        encodeRows<uint8_t>(context.get(), pixels);
     }
 }
 

@@ -20,16 +20,32 @@ const Pixel* row(const PF_EffectWorld& world, int y) {
     return reinterpret_cast<const Pixel*>(static_cast<const char*>(world.data) + ptrdiff_t(y) * world.rowbytes);
 }
 
+// Writes each row of the pixels, as red, green, blue and alpha floats, with `write(row, y)`.
+template <typename Write>
+void forEachRgbaRow(const PixelRows& pixels, Write write) {
+    const bool asIs = pixels.layout.order == ChannelOrder::RGBA && pixels.layout.sample == SampleType::Float32;
+    Image row(pixels.layout.width, 1);
+    for (int y = 0; y < pixels.layout.height; ++y) {
+        if (asIs) {
+            write(reinterpret_cast<const float*>(pixels.row(y)), y);
+            continue;
+        }
+        convertPixels(pixels.part(0, y, pixels.layout.width, 1), reinterpret_cast<std::byte*>(row.rgba.data()),
+                      PixelRows(row).layout);
+        write(row.rgba.data(), y);
+    }
+}
+
 template <typename Pixel, typename Channel>
-void writeIntegerPixels(const Image& image, PF_EffectWorld& world, float full) {
-    for (int y = 0; y < image.height; ++y) {
+void writeIntegerPixels(const PixelRows& pixels, PF_EffectWorld& world, float full) {
+    forEachRgbaRow(pixels, [&](const float* rgba, int y) {
         Pixel* out = row<Pixel>(world, y);
-        for (int x = 0; x < image.width; ++x) {
-            const float* p = image.pixel(x, y);
+        for (int x = 0; x < pixels.layout.width; ++x) {
+            const float* p = rgba + size_t(x) * 4;
             out[x] = Pixel{quantize<Channel>(p[3], full), quantize<Channel>(p[0], full), quantize<Channel>(p[1], full),
                            quantize<Channel>(p[2], full)};
         }
-    }
+    });
 }
 
 template <typename Pixel>
@@ -61,19 +77,19 @@ size_t cpuPixelBytes(int depth) {
     }
 }
 
-void writeCpuPixels(const Image& image, int depth, PF_EffectWorld& world) {
+void writeCpuPixels(const PixelRows& pixels, int depth, PF_EffectWorld& world) {
     if (depth == 8) {
-        writeIntegerPixels<PF_Pixel, A_u_char>(image, world, 255.0f);
+        writeIntegerPixels<PF_Pixel, A_u_char>(pixels, world, 255.0f);
     } else if (depth == 16) {
-        writeIntegerPixels<PF_Pixel16, A_u_short>(image, world, 32768.0f);
+        writeIntegerPixels<PF_Pixel16, A_u_short>(pixels, world, 32768.0f);
     } else {
-        for (int y = 0; y < image.height; ++y) {
+        forEachRgbaRow(pixels, [&](const float* rgba, int y) {
             PF_PixelFloat* out = row<PF_PixelFloat>(world, y);
-            for (int x = 0; x < image.width; ++x) {
-                const float* p = image.pixel(x, y);
+            for (int x = 0; x < pixels.layout.width; ++x) {
+                const float* p = rgba + size_t(x) * 4;
                 out[x] = PF_PixelFloat{p[3], p[0], p[1], p[2]};
             }
-        }
+        });
     }
 }
 
@@ -81,28 +97,6 @@ Image readCpuPixels(const PF_EffectWorld& world, int depth) {
     if (depth == 8) return readPixels<PF_Pixel>(world, 255.0f);
     if (depth == 16) return readPixels<PF_Pixel16>(world, 32768.0f);
     return readPixels<PF_PixelFloat>(world, 1.0f);
-}
-
-std::vector<float> toGpuPixels(const Image& image) {
-    std::vector<float> pixels(image.rgba.size());
-    for (size_t i = 0; i < image.rgba.size(); i += 4) {
-        pixels[i] = image.rgba[i + 2];
-        pixels[i + 1] = image.rgba[i + 1];
-        pixels[i + 2] = image.rgba[i];
-        pixels[i + 3] = image.rgba[i + 3];
-    }
-    return pixels;
-}
-
-Image fromGpuPixels(std::span<const float> pixels, int width, int height) {
-    Image image(width, height);
-    for (size_t i = 0; i < image.rgba.size(); i += 4) {
-        image.rgba[i] = pixels[i + 2];
-        image.rgba[i + 1] = pixels[i + 1];
-        image.rgba[i + 2] = pixels[i];
-        image.rgba[i + 3] = pixels[i + 3];
-    }
-    return image;
 }
 
 }  // namespace host

@@ -1,12 +1,10 @@
 // Pixels between the host's pictures and the worlds it hands the effect: CPU worlds of 8, 16 or 32 bits per
-// channel (alpha, red, green, blue; 16-bit channels run to 32768 as in After Effects) and GPU worlds of 32-bit
-// floats (blue, green, red, alpha).
+// channel (alpha, red, green, blue; 16-bit channels run to 32768 as in After Effects).
 #pragma once
-
-#include <span>
 
 #include "AE_Effect.h"
 #include "Image.h"
+#include "PixelRows.h"
 
 namespace host {
 
@@ -14,11 +12,7 @@ namespace host {
 size_t cpuPixelBytes(int depth);
 
 // Writes the picture into a CPU world's memory (rows `world.rowbytes` apart) and reads it back.
-void writeCpuPixels(const Image& image, int depth, PF_EffectWorld& world);
+void writeCpuPixels(const PixelRows& pixels, int depth, PF_EffectWorld& world);
 Image readCpuPixels(const PF_EffectWorld& world, int depth);
-
-// Packed rows of blue, green, red, alpha floats, as GPU worlds are uploaded and read back.
-std::vector<float> toGpuPixels(const Image& image);
-Image fromGpuPixels(std::span<const float> pixels, int width, int height);
 
 }  // namespace host

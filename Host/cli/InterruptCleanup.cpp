@@ -4,6 +4,7 @@
 #include <csignal>
 #include <ctime>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace cli {
 namespace {
@@ -17,10 +18,13 @@ std::atomic<int> cleanup{0};  // 0: not begun, 1: under way, 2: done
 struct sigaction previous[sizeof(kSignals) / sizeof(kSignals[0])];
 
 // Removes what the target made (once, whichever thread gets here first; the others wait for it), then ends the
-// program as the signal would have.
+// program as the signal would have. Holds taken on other threads before the cleanup began end first (a moment's
+// work each; the wait is bounded all the same), so that what they make is removed too; none is taken after.
 void endWith(int signal) {
     int notBegun = 0;
     if (cleanup.compare_exchange_strong(notBegun, 1)) {
+        const timespec moment{0, 1'000'000};
+        for (int waited = 0; holds.load() != 0 && waited < 1000; ++waited) ::nanosleep(&moment, nullptr);
         if (Interruptible* made = target.load()) made->removeWhatWasMade();
         cleanup.store(2);
     } else {
@@ -60,7 +64,14 @@ InterruptCleanup::~InterruptCleanup() {
     target.store(nullptr);
 }
 
-InterruptCleanup::Hold::Hold() { holds.fetch_add(1); }
+InterruptCleanup::Hold::Hold() {
+    holds.fetch_add(1);
+    if (cleanup.load() != 0) {
+        // The program is ending by a signal and removing what it made: nothing more is made; it ends meanwhile.
+        holds.fetch_sub(1);
+        for (;;) ::pause();
+    }
+}
 
 InterruptCleanup::Hold::~Hold() {
     if (holds.fetch_sub(1) == 1) {

@@ -23,8 +23,11 @@ public:
     InterruptCleanup(const InterruptCleanup&) = delete;
     InterruptCleanup& operator=(const InterruptCleanup&) = delete;
 
-    // While one lives, a signal waits: work that must finish or be undone whole (putting files in place) is not cut
-    // in half. The signal takes effect when the last one ends.
+    // While one lives, a signal waits: work that must finish or be undone whole (putting files in place, making a
+    // file the cleanup must know of) is not cut in half. The signal takes effect when the last one ends. A cleanup
+    // waits (a second at most) for holds taken on other threads before it began, and a hold asked for once it has
+    // begun never starts: its thread waits for the program's end. Work under a hold waits for nothing a signal
+    // handler may hold.
     class Hold {
     public:
         Hold();

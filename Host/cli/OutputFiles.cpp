@@ -46,7 +46,7 @@ int renameNoReplace(int folderFd, const char* from, const char* to) {
 
 // Writes the frame into the new file `fd` (closed in any case), with the permission bits given; throws HostError
 // with the reason.
-void writeStaged(int fd, std::optional<mode_t> permissions, const host::Image& image, int pngDepth) {
+void writeStaged(int fd, std::optional<mode_t> permissions, const host::PixelRows& pixels, int pngDepth) {
     if (permissions && ::fchmod(fd, *permissions) != 0) {
         const int error = errno;
         ::close(fd);
@@ -59,7 +59,7 @@ void writeStaged(int fd, std::optional<mode_t> permissions, const host::Image& i
         throw host::HostError(std::strerror(error));
     }
     try {
-        host::writePng(image, pngDepth, file);
+        host::writePng(pixels, pngDepth, file);
     } catch (...) {
         std::fclose(file);
         throw;
@@ -120,7 +120,7 @@ void OutputFiles::checkFinalNames() const {
     }
 }
 
-void OutputFiles::stage(long index, const host::Image& image, int pngDepth) {
+void OutputFiles::stage(long index, const host::PixelRows& pixels, int pngDepth) {
     if (index < 0 || index >= frameCount_) throw std::out_of_range("no frame " + std::to_string(index) + " to stage");
     const std::string final = finalName(index);
     // A file that is replaced keeps its permission bits.
@@ -129,25 +129,36 @@ void OutputFiles::stage(long index, const host::Image& image, int pngDepth) {
                            S_ISREG(existing.st_mode);
     char name[RunFiles::kNameSize];
     run_->stagedName(index, name);
-    int fd = -1;
+    // The lock is taken only under a hold, and nothing under it waits for anything but the lock: an interrupt's
+    // cleanup on another thread finds each file counted and made, or never made, and never waits for a hold that
+    // waits for it.
+    int fd = -1, openError = 0;
+    bool stagedAlready = false;
     {
+        const InterruptCleanup::Hold hold;
         const std::lock_guard<std::mutex> lock(mutex_);
-        if (staged_[size_t(index)] != Stage::None) {
-            throw std::logic_error("frame " + std::to_string(index) + " is staged already");
+        stagedAlready = staged_[size_t(index)] != Stage::None;
+        if (!stagedAlready) {
+            // Counted before the file exists, so that an interrupt removes it whenever it exists.
+            if (stagedEnd_.load() < index + 1) stagedEnd_.store(index + 1);
+            fd = ::openat(folder_.fd(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            openError = errno;
+            if (fd >= 0) staged_[size_t(index)] = Stage::Writing;
         }
-        // Counted before the file exists, so that an interrupt removes it whenever it exists.
-        if (stagedEnd_.load() < index + 1) stagedEnd_.store(index + 1);
-        fd = ::openat(folder_.fd(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) throw host::HostError("cannot write '" + final + "': " + std::strerror(errno));
-        staged_[size_t(index)] = Stage::Writing;
     }
+    if (stagedAlready) throw std::logic_error("frame " + std::to_string(index) + " is staged already");
+    if (fd < 0) throw host::HostError("cannot write '" + final + "': " + std::strerror(openError));
+    const auto markAs = [&](Stage stage) {
+        const InterruptCleanup::Hold hold;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        staged_[size_t(index)] = stage;
+    };
     const auto abandon = [&] {
         ::unlinkat(folder_.fd(), name, 0);
-        const std::lock_guard<std::mutex> lock(mutex_);
-        staged_[size_t(index)] = Stage::None;
+        markAs(Stage::None);
     };
     try {
-        writeStaged(fd, replacing ? std::optional<mode_t>(existing.st_mode & 0777) : std::nullopt, image, pngDepth);
+        writeStaged(fd, replacing ? std::optional<mode_t>(existing.st_mode & 0777) : std::nullopt, pixels, pngDepth);
     } catch (const host::HostError& e) {
         abandon();
         throw host::HostError("cannot write '" + final + "': " + e.what());
@@ -155,8 +166,7 @@ void OutputFiles::stage(long index, const host::Image& image, int pngDepth) {
         abandon();
         throw;
     }
-    const std::lock_guard<std::mutex> lock(mutex_);
-    staged_[size_t(index)] = Stage::Staged;
+    markAs(Stage::Staged);
 }
 
 void OutputFiles::commit() {

@@ -15,7 +15,7 @@
 #include "FramePattern.h"
 #include "InterruptCleanup.h"
 #include "OutputFolder.h"
-#include "Render/Image.h"
+#include "Render/PixelRows.h"
 #include "RunFiles.h"
 
 namespace cli {
@@ -37,7 +37,7 @@ public:
 
     // Encodes the frame at `index` (0 for the first) into its hidden file; safe to call from several threads, once
     // per index. Throws HostError naming the frame's file when it cannot.
-    void stage(long index, const host::Image& image, int pngDepth);
+    void stage(long index, const host::PixelRows& pixels, int pngDepth);
     // Puts every staged frame in place, in order, once all are staged; throws HostError naming the file that could
     // not be, with every earlier file put back as it was.
     void commit();

@@ -112,15 +112,17 @@ void PluginSession::checkFilter(const char* operation, prSuiteError err) const {
     fail(std::string("the plug-in's GPU filter failed ") + operation + " with " + code, false);
 }
 
-host::FrameResult PluginSession::render(const host::Image& input, const host::FrameSettings& settings) {
+host::FrameResult PluginSession::render(const host::FrameInput& input, const host::FrameSettings& settings) {
     output_.clear();
     if (filterInstance_) {
         host::FilterFrameSettings frame;
         frame.clipSeconds = settings.seconds;
+        frame.holdOutput = settings.holdOutput;
         host::FilterFrameResult rendered = host::renderFilterFrame(*filterInstance_, input, frame);
         checkFilter("Render", rendered.render);
         host::FrameResult result;
         result.output = std::move(rendered.output);
+        result.heldOutput = std::move(rendered.heldOutput);
         return result;
     }
     host::FrameResult result = host::renderFrame(*effect_, input, settings);

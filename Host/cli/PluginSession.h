@@ -41,8 +41,9 @@ public:
     void check(PF_Cmd cmd, PF_Err err) const;
     // The same for an operation of the GPU filter.
     void checkFilter(const char* operation, prSuiteError err) const;
-    // Renders a frame; a failed pre-render or render becomes a PluginFailure.
-    host::FrameResult render(const host::Image& input, const host::FrameSettings& settings);
+    // Renders a frame; a failed pre-render or render becomes a PluginFailure. With `settings.holdOutput` (taken in
+    // Premiere Pro mode too) the output is held rather than read into a picture.
+    host::FrameResult render(const host::FrameInput& input, const host::FrameSettings& settings);
 
 private:
     [[noreturn]] void fail(const std::string& failed, bool outOfMemoryCode) const;

@@ -12,6 +12,7 @@ double Progress::elapsedSeconds() const {
 }
 
 void Progress::frameDone() {
+    const std::lock_guard<std::mutex> lock(mutex_);
     ++done_;
     if (!live_) return;
     const double seconds = elapsedSeconds();
@@ -22,6 +23,7 @@ void Progress::frameDone() {
 }
 
 void Progress::finish(const std::string& what) {
+    const std::lock_guard<std::mutex> lock(mutex_);
     const double seconds = elapsedSeconds();
     if (live_ && done_ > 0) std::fputc('\n', out_);
     std::fprintf(out_, "rendered %d frame%s in %.2f s (%.2f fps): %s\n", done_, done_ == 1 ? "" : "s", seconds,

@@ -1,9 +1,10 @@
 // How far a render is: on a terminal a line that keeps itself up to date (frames done, frames per second, time
-// left), and at the end one summary line in any case.
+// left), and at the end one summary line in any case. Frames may be done on any thread.
 #pragma once
 
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 namespace cli {
@@ -19,6 +20,7 @@ private:
     double elapsedSeconds() const;
 
     int frames_;
+    std::mutex mutex_;
     int done_ = 0;
     FILE* out_;
     bool live_;

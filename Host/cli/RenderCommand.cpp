@@ -1,16 +1,21 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <new>
+#include <thread>
 
 #include "Commands.h"
 #include "ControlSettings.h"
+#include "FramePipeline.h"
 #include "InterruptCleanup.h"
 #include "OutputFiles.h"
 #include "PluginOutput.h"
 #include "PluginSession.h"
 #include "Progress.h"
+#include "Render/HeldOutputs.h"
 #include "Render/ImageFiles.h"
+#include "Render/InputLayer.h"
 #include "Render/TestCard.h"
 
 namespace cli {
@@ -20,8 +25,10 @@ std::string sizeText(const host::Image& picture) {
     return std::to_string(picture.width) + "x" + std::to_string(picture.height);
 }
 
-// Renders every frame through the plug-in and puts them in place; returns where the plug-in's log is.
-std::string renderFrames(const RenderOptions& options, const host::Image& input, OutputFiles& outputs) {
+// Renders every frame through the plug-in, one after another, while earlier frames are encoded on other threads;
+// puts them in place once all are staged. Returns where the plug-in's log is.
+std::string renderFrames(const RenderOptions& options, const host::InputLayer& input, const std::string& size,
+                         OutputFiles& outputs) {
     PluginOutput pluginOutput;
     host::HostApplication app(options.premiere ? host::HostMode::Premiere : host::HostMode::AfterEffects);
     PluginSession session(app, options.framework, pluginOutput);
@@ -31,24 +38,34 @@ std::string renderFrames(const RenderOptions& options, const host::Image& input,
         applySettings(session, options.settings, options.time, lastSeconds);
 
         Progress progress(options.frames, stderr);
+        const int encoders = std::min(std::max(1, int(std::thread::hardware_concurrency())), options.frames);
+        FramePipeline pipeline(encoders, heldFramesFor(input.rows().layout.bytes(), encoders),
+                               [&](long index, const host::PixelRows& pixels) {
+                                   outputs.stage(index, pixels, options.pngDepth);
+                                   progress.frameDone();
+                               });
         host::FrameSettings frame;
         frame.framesPerSecond = options.fps;
         frame.onGPU = session.onGPU();
+        frame.holdOutput = true;
         for (int i = 0; i < options.frames; ++i) {
             frame.seconds = options.time + i / options.fps;
-            const host::FrameResult result = session.render(input, frame);
+            host::FrameResult result = session.render(input, frame);
             showPluginMessage(result);
-            outputs.stage(i, result.output, options.pngDepth);
-            progress.frameDone();
+            // A frame without output fails as it is staged, as an empty picture does.
+            if (!result.heldOutput) result.heldOutput = std::make_unique<host::HeldPicture>(host::Image());
+            pipeline.hand(i, std::move(result.heldOutput));
         }
+        pipeline.finishAll();
         outputs.commit();
-        progress.finish(outputs.described() + " (" + sizeText(input) + ", " + frameworkName(options.framework) +
+        progress.finish(outputs.described() + " (" + size + ", " + frameworkName(options.framework) +
                         (options.premiere ? ", Premiere Pro" : "") + ")");
     } catch (const host::HostError& e) {
         const std::string logFile = session.logFile();
         const std::string log = logFile.empty() ? "" : " (the plug-in's log: " + logFile + ")";
         const auto* failure = dynamic_cast<const PluginFailure*>(&e);
-        const std::string outOfMemory = failure && failure->outOfMemory ? "out of memory rendering " + sizeText(input) + " frames: " : "";
+        const std::string outOfMemory =
+            failure && failure->outOfMemory ? "out of memory rendering " + size + " frames: " : "";
         throw host::HostError(outOfMemory + e.what() + log);
     }
     return session.logFile();
@@ -79,12 +96,14 @@ int renderCommand(const std::vector<std::string>& args) {
     }
     std::string doing = options.input ? "reading the input '" + *options.input + "'" : "making the test card";
     try {
-        const host::Image input =
+        host::Image picture =
             options.input ? host::readImage(*options.input) : host::makeTestCard(options.width, options.height);
-        doing = "rendering " + sizeText(input) + " frames";
+        const std::string size = sizeText(picture);
+        doing = "rendering " + size + " frames";
+        const host::InputLayer input(std::move(picture));  // decoded once, for every frame
         OutputFiles outputs(options.output, std::lround(options.time * options.fps), options.frames);
         const InterruptCleanup cleanup(outputs);
-        const std::string logPath = renderFrames(options, input, outputs);
+        const std::string logPath = renderFrames(options, input, size, outputs);
         if (!logPath.empty()) std::fprintf(stderr, "the plug-in's log: %s\n", logPath.c_str());
     } catch (const std::bad_alloc&) {
         throw host::HostError("out of memory " + doing);

@@ -1,0 +1,109 @@
+// The command itself: `quorvalline render` run as a user runs it, in a child process, from its start to its end.
+// Run from a build: build/Bench/Render/qv_sequence_bench.
+//   Sequence: --size 1920x1080 --frames 24 --output f_%02d.png (Default preset), per framework: the time per frame
+//             (ms_per_frame), frames per second and x_ceiling, the time per frame over the speed ceiling's
+//             (CeilingYardstick, timed in this run).
+//   Peak8K:   one 7680 x 4320 frame in each host mode: the largest resident memory (peak_MB) and x_goal, that over
+//             three float frames (531 MB each) and 200 MB.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "CeilingYardstick.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+struct Run {
+    double seconds;
+    double peakMegabytes;
+};
+
+// The caches of this user (PoCL keeps its built kernels there), wherever HOME points.
+std::string cacheFolder() {
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache) return cache;
+    const char* home = std::getenv("HOME");
+    return std::string(home ? home : "") + "/.cache";
+}
+
+// Runs `quorvalline render ARGUMENTS` in a fresh folder (its output, and the plug-in's logs, go there).
+Run runCommand(const std::vector<std::string>& arguments, benchmark::State& state) {
+    const std::string cache = cacheFolder();
+    const fs::path folder = fs::temp_directory_path() / ("qv-sequence-bench-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::vector<std::string> argv{QV_CLI, "render"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+        setenv("HOME", folder.c_str(), 1);
+        setenv("TMPDIR", folder.c_str(), 1);
+        if (!freopen("/dev/null", "w", stderr)) _exit(127);
+        std::vector<char*> pointers;
+        for (std::string& argument : argv) pointers.push_back(argument.data());
+        pointers.push_back(nullptr);
+        execv(pointers[0], pointers.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("the command failed");
+    fs::remove_all(folder);
+    return Run{seconds, double(usage.ru_maxrss) * 1024 / 1e6};
+}
+
+void Sequence(benchmark::State& state, const char* framework) {
+    constexpr int kFrames = 24;
+    const std::vector<std::string> arguments{"--size", "1920x1080", "--frames", std::to_string(kFrames),
+                                             "--output", "f_%02d.png", "--framework", framework};
+    CeilingYardstick ceiling;
+    runCommand(arguments, state);  // the kernels' first build outside the timing
+    // The ceiling is timed before each run too, but right after a run the system still writes its files away: the
+    // fastest of the medians is the yardstick, so that a disturbed one never flatters the ratio.
+    double ceilingMs = ceiling.frameMs(51), seconds = 0;
+    for (auto _ : state) {
+        ceilingMs = std::min(ceilingMs, ceiling.frameMs(21));
+        const Run run = runCommand(arguments, state);
+        state.SetIterationTime(run.seconds);
+        seconds += run.seconds;
+    }
+    const double frames = double(kFrames) * double(state.iterations());
+    state.counters["fps"] = frames / seconds;
+    state.counters["ms_per_frame"] = seconds * 1000 / frames;
+    state.counters["ceiling_ms"] = ceilingMs;
+    state.counters["x_ceiling"] = seconds * 1000 / frames / ceilingMs;
+}
+
+void Peak8K(benchmark::State& state, const char* host) {
+    constexpr double kFloatFrameMegabytes = 7680.0 * 4320 * 16 / 1e6;
+    double peak = 0;
+    for (auto _ : state) {
+        const Run run = runCommand({"--size", "7680x4320", "--host", host, "--output", "f.png"}, state);
+        state.SetIterationTime(run.seconds);
+        peak = std::max(peak, run.peakMegabytes);
+    }
+    state.counters["peak_MB"] = peak;
+    state.counters["x_goal"] = peak / (3 * kFloatFrameMegabytes + 200);
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(Sequence, OpenCL, "opencl")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK_CAPTURE(Sequence, Metal, "metal")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(Peak8K, AfterEffects, "aftereffects")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(Peak8K, Premiere, "premiere")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+BENCHMARK_MAIN();
