@@ -4,6 +4,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "Arguments.h"
 #include "Commands.h"
 #include "ControlListing.h"
 #include "EffectInstance.h"
@@ -108,17 +109,13 @@ void printInfoUsage(std::ostream& out) {
 
 int infoCommand(const std::vector<std::string>& args) {
     std::vector<std::string> paths;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--help" || args[i] == "-h") {
+    for (Arguments arguments(args); arguments.next();) {
+        if (arguments.isHelp()) {
             printInfoUsage(std::cout);
             return 0;
         }
-        if (args[i] == "--plugin" && i + 1 < args.size()) {
-            paths.push_back(args[++i]);
-        } else {
-            std::cerr << "quorvalline info: unexpected argument '" << args[i] << "'\n";
-            return 2;
-        }
+        if (arguments.option() != "--plugin") throw UsageError("unexpected argument '" + arguments.option() + "'");
+        paths.push_back(arguments.value());
     }
     if (paths.empty()) paths = {host::defaultWindowsModulePath(), host::defaultMacModulePath()};
 

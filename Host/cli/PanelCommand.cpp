@@ -80,20 +80,16 @@ bool sameFile(const std::string& a, const std::string& b) {
 PanelOptions parsePanelOptions(const std::vector<std::string>& args) {
     PanelOptions options;
     bool compositionGiven = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& option = args[i];
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) throw UsageError(option + " needs a value");
-            return args[++i];
-        };
-        if (option == "--help" || option == "-h") {
+    for (Arguments arguments(args); arguments.next();) {
+        const std::string& option = arguments.option();
+        if (arguments.isHelp()) {
             options.help = true;
         } else if (option == "--framework") {
-            options.framework = parseFramework(value());
+            options.framework = parseFramework(arguments.value());
         } else if (option == "--output") {
-            options.output = value();
+            options.output = arguments.value();
         } else if (option == "--composition") {
-            options.composition = value();
+            options.composition = arguments.value();
             compositionGiven = true;
         } else {
             throw UsageError("unknown option '" + option + "'");

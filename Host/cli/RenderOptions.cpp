@@ -123,37 +123,33 @@ const char* frameworkName(Framework framework) {
 RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
     RenderOptions options;
     std::string timeText = "0";
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& option = args[i];
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) throw UsageError(option + " needs a value");
-            return args[++i];
-        };
-        if (option == "--help" || option == "-h") {
+    for (Arguments arguments(args); arguments.next();) {
+        const std::string& option = arguments.option();
+        if (arguments.isHelp()) {
             options.help = true;
         } else if (option == "--host") {
-            const std::string& text = value();
+            const std::string& text = arguments.value();
             if (text != "aftereffects" && text != "premiere") {
                 throw UsageError("--host takes aftereffects or premiere, not '" + text + "'");
             }
             options.premiere = text == "premiere";
         } else if (option == "--input") {
-            options.input = value();
+            options.input = arguments.value();
         } else if (option == "--output") {
-            options.output = value();
+            options.output = arguments.value();
         } else if (option == "--framework") {
-            options.framework = parseFramework(value());
+            options.framework = parseFramework(arguments.value());
         } else if (option == "--preset") {
-            options.preset = value();
+            options.preset = arguments.value();
         } else if (option == "--set") {
-            options.settings.push_back(setting(value()));
+            options.settings.push_back(setting(arguments.value()));
         } else if (option == "--time") {
-            timeText = value();
+            timeText = arguments.value();
             options.time = number(option, timeText);
         } else if (option == "--frames") {
-            options.frames = wholeNumber(option, value(), 1);
+            options.frames = wholeNumber(option, arguments.value(), 1);
         } else if (option == "--fps") {
-            const std::string& text = value();
+            const std::string& text = arguments.value();
             options.fps = number(option, text);
             if (options.fps < host::kSlowestFramesPerSecond || options.fps > host::kFastestFramesPerSecond) {
                 throw UsageError("--fps takes a number from " + shown(host::kSlowestFramesPerSecond) + " to " +
@@ -162,7 +158,7 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
         } else if (option == "--size") {
             static const std::regex size(R"(([1-9][0-9]{0,4})x([1-9][0-9]{0,4}))");
             std::smatch match;
-            const std::string& text = value();
+            const std::string& text = arguments.value();
             if (!std::regex_match(text, match, size)) throw UsageError("--size takes WIDTHxHEIGHT, e.g. 1280x720, not '" + text + "'");
             options.width = std::stoi(match[1]);
             options.height = std::stoi(match[2]);
@@ -171,7 +167,7 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
             }
             options.sizeGiven = true;
         } else if (option == "--png-depth") {
-            const std::string& text = value();
+            const std::string& text = arguments.value();
             if (text != "8" && text != "16") throw UsageError("--png-depth takes 8 or 16, not '" + text + "'");
             options.pngDepth = std::stoi(text);
         } else {

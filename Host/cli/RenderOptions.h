@@ -2,16 +2,12 @@
 #pragma once
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-namespace cli {
+#include "Arguments.h"
 
-// A command line the user must correct: the message says what is wrong (exit status 2).
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+namespace cli {
 
 enum class Framework { OpenCL, Metal, CUDA, CPU };
 
