@@ -1,31 +1,17 @@
 // The quorvalline command line, run as a user runs it.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <sys/wait.h>
-
+#include "CommandRuns.h"
 #include "TestSupport.h"
 
 namespace {
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
+using qvtest::Outcome;
 
+// Runs the command in a folder of its own, where the plug-in's log goes, whichever form writes it.
 Outcome run(const std::string& arguments) {
-    qvtest::TempDir dir;
-    // The plug-in's log goes into the temporary folder, whichever form writes it.
-    qvtest::ScopedEnv home("HOME", dir.str()), tmp("TMPDIR", dir.str());
-    const std::string errFile = (dir.path() / "stderr").string();
-    FILE* pipe = popen((std::string(QV_CLI) + " " + arguments + " 2>" + errFile).c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) out.append(buffer, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, qvtest::readText(errFile)};
+    const qvtest::TempDir dir;
+    return qvtest::runQuorvalline(dir.path(), arguments);
 }
 
 TEST(InfoCommand, ShowsRegistrationAndPropertyListOfBothForms) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sys/wait.h>
 
+#include "CommandRuns.h"
 #include "HostError.h"
 #include "PanelCommand.h"
 #include "Render/ImageFiles.h"
@@ -15,33 +16,13 @@
 namespace {
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status;
-    std::string err;
-};
+using qvtest::leftovers;
+using qvtest::Outcome;
 
 // Runs `quorvalline <command> <arguments>` in `folder`, with the plug-in's log folders inside it.
 Outcome run(const fs::path& folder, const std::string& command, const std::string& arguments,
             const std::string& environment = "") {
-    const std::string errFile = (folder / ".stderr").string();
-    const std::string line = "cd '" + folder.string() + "' && HOME='" + folder.string() + "' TMPDIR='" +
-                             folder.string() + "' " + environment + " " + QV_CLI + " " + command + " " + arguments +
-                             " >/dev/null 2>'" + errFile + "'";
-    const int status = std::system(line.c_str());
-    Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, qvtest::readText(errFile)};
-    fs::remove(errFile);
-    return outcome;
-}
-
-// The names in a folder, the plug-in's log folders aside.
-std::vector<std::string> leftovers(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (name != "Vantorell" && name != "Desktop" && name != ".cache") names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return qvtest::runQuorvalline(folder, command + " " + arguments, environment);
 }
 
 int byte(float value) { return int(std::lround(value * 255.0f)); }

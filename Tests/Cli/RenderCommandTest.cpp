@@ -17,6 +17,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "CommandRuns.h"
 #include "PictureFixtures.h"
 #include "Render/ImageFiles.h"
 #include "Render/TestCard.h"
@@ -26,21 +27,12 @@
 namespace {
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status;
-    std::string err;
-};
+using qvtest::leftovers;
+using qvtest::Outcome;
 
-// Runs the command in `folder`, with the plug-in's log folders inside it.
+// Runs `quorvalline render` in `folder`, with the plug-in's log folders inside it.
 Outcome run(const fs::path& folder, const std::string& arguments, const std::string& environment = "") {
-    const std::string errFile = (folder / ".stderr").string();
-    const std::string command = "cd '" + folder.string() + "' && HOME='" + folder.string() + "' TMPDIR='" +
-                                folder.string() + "' " + environment + " " + QV_CLI + " render " + arguments +
-                                " >/dev/null 2>'" + errFile + "'";
-    const int status = std::system(command.c_str());
-    Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, qvtest::readText(errFile)};
-    fs::remove(errFile);
-    return outcome;
+    return qvtest::runQuorvalline(folder, "render " + arguments, environment);
 }
 
 // Starts the command in `folder` as run() does, its standard error into `.stderr`, its address space capped at
@@ -72,7 +64,7 @@ Outcome finish(const fs::path& folder, pid_t child, int* signal = nullptr) {
     int status = 0;
     waitpid(child, &status, 0);
     if (signal) *signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, qvtest::readText(folder / ".stderr")};
+    Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", qvtest::readText(folder / ".stderr")};
     fs::remove(folder / ".stderr");
     return outcome;
 }
@@ -99,18 +91,6 @@ bool waitForStagedFrame(pid_t render, const fs::path& folder) {
     kill(render, SIGKILL);
     waitpid(render, nullptr, 0);
     return false;
-}
-
-// The files of a folder that a render could have left (the plug-in's log folders aside).
-std::vector<std::string> leftovers(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        const bool ours = name == "Vantorell" || name == "Desktop" || name == ".cache" || name == "input.png";
-        if (!ours) names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 class RenderCommand : public ::testing::Test {
