@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
 #include "HostError.h"
 #include "ModuleFileCheck.h"
 #include "NSBundle.h"
+#include "ShownText.h"
 #include "Win32.h"
 
 namespace host {
@@ -80,7 +82,7 @@ PluginModule::~PluginModule() {
 }
 
 void PluginModule::fail(const std::string& reason) const {
-    throw HostError("cannot load plug-in '" + path_ + "': " + reason);
+    throw HostError("cannot load plug-in " + host::quoted(path_) + ": " + reason);
 }
 
 pipl::ByteOrder PluginModule::propertyListByteOrder() const {
@@ -121,7 +123,7 @@ void PluginModule::findEntryPoints() {
     }
     if (entryPoint_.empty()) fail("its property list names no entry point for this machine");
     effectMain_ = reinterpret_cast<EffectMainFunc>(symbol(entryPoint_.c_str()));
-    if (!effectMain_) fail("it does not export its entry point '" + entryPoint_ + "'");
+    if (!effectMain_) fail("it does not export its entry point " + host::quoted(entryPoint_));
     pluginDataEntry_ = reinterpret_cast<PluginDataEntryFunc>(symbol("PluginDataEntryFunction"));
     if (!pluginDataEntry_) fail("it does not export 'PluginDataEntryFunction'");
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "HostError.h"
+#include "ShownText.h"
 
 namespace host {
 namespace {
@@ -45,13 +46,14 @@ const stbtt_fontinfo& fontOf(FontFace face) {
     std::ifstream file(path, std::ios::binary);
     LoadedFont font{{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()}, {}};
     if (!file.is_open() || font.bytes.empty()) {
-        throw HostError("cannot read the font '" + path + "' (Debian's fonts-dejavu-core; tools/setup.sh installs it)");
+        throw HostError("cannot read the font " + host::quoted(path) +
+                        " (Debian's fonts-dejavu-core; tools/setup.sh installs it)");
     }
     const int offset = stbtt_GetFontOffsetForIndex(font.bytes.data(), 0);
     LoadedFont& kept = loaded.emplace(face, std::move(font)).first->second;
     if (offset < 0 || !stbtt_InitFont(&kept.info, kept.bytes.data(), offset)) {
         loaded.erase(face);
-        throw HostError("cannot read the font '" + path + "': not a TrueType font");
+        throw HostError("cannot read the font " + host::quoted(path) + ": not a TrueType font");
     }
     return kept.info;
 }

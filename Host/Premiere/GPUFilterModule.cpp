@@ -1,6 +1,7 @@
 #include "GPUFilterModule.h"
 
 #include "HostError.h"
+#include "ShownText.h"
 
 namespace host {
 namespace {
@@ -16,7 +17,7 @@ GPUFilterModule::GPUFilterModule(HostApplication& app, const PluginModule& modul
     : app_(app),
       entry_(reinterpret_cast<PrGPUFilterEntry>(module.symbol("xGPUFilterEntry"))),
       suites_{kPiSuitesVersion, app.basicSuite()} {
-    if (!entry_) throw HostError("the plug-in '" + module.path() + "' does not export 'xGPUFilterEntry'");
+    if (!entry_) throw HostError("the plug-in " + host::quoted(module.path()) + " does not export 'xGPUFilterEntry'");
 }
 
 GPUFilterModule::~GPUFilterModule() {

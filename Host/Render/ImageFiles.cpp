@@ -8,6 +8,7 @@
 #include "HostError.h"
 #include "PictureDecoders.h"
 #include "PictureLimits.h"
+#include "ShownText.h"
 
 namespace host {
 namespace {
@@ -37,7 +38,7 @@ std::string tooLargeReason(int64_t width, int64_t height) {
 
 Image readImage(const std::string& path) {
     const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) throw HostError("cannot read the input '" + path + "': " + std::strerror(errno));
+    if (!file) throw HostError("cannot read the input " + host::quoted(path) + ": " + std::strerror(errno));
     try {
         switch (kindOf(file.get())) {
             case Kind::Png:
@@ -49,7 +50,7 @@ Image readImage(const std::string& path) {
                 throw HostError("not a picture this host can decode (it reads PNG and JPEG files)");
         }
     } catch (const HostError& e) {
-        throw HostError("cannot read the input '" + path + "': " + e.what());
+        throw HostError("cannot read the input " + host::quoted(path) + ": " + e.what());
     }
 }
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "ShownText.h"
+
 namespace cli {
 namespace {
 
@@ -48,7 +50,7 @@ PF_ParamIndex controlNamed(const host::ParamArray& params, const std::string& na
     }
     std::string known;
     for (PF_ParamIndex index : controls) known += (known.empty() ? "" : ", ") + params.name(index);
-    throw UsageError("no control is named \"" + name + "\"; the panel shows " + known);
+    throw UsageError("no control is named " + host::quoted(name, '"') + "; the panel shows " + known);
 }
 
 // What the control takes, for messages: "a number from 1 to 20", "on or off", ...
@@ -78,7 +80,8 @@ std::string accepted(const host::ParamArray& params, PF_ParamIndex index) {
 double valueFor(const host::ParamArray& params, PF_ParamIndex index, const std::string& text) {
     const PF_ParamDef& def = params[index];
     auto refuse = [&] {
-        return UsageError("\"" + params.name(index) + "\" takes " + accepted(params, index) + ", not \"" + text + "\"");
+        return UsageError("\"" + params.name(index) + "\" takes " + accepted(params, index) + ", not " +
+                          host::quoted(text, '"'));
     };
     if (def.param_type == PF_Param_CHECKBOX) {
         const std::string word = lower(text);
@@ -136,7 +139,7 @@ void applyPreset(PluginSession& session, const std::string& preset) {
         }
         presets += (presets.empty() ? "" : ", ") + items[item];
     }
-    throw UsageError("no preset is named \"" + preset + "\"; the presets are " + presets);
+    throw UsageError("no preset is named " + host::quoted(preset, '"') + "; the presets are " + presets);
 }
 
 void applySettings(PluginSession& session, const std::vector<ControlSetting>& settings, double firstSeconds,

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "RenderOptions.h"
+#include "ShownText.h"
 
 namespace cli {
 
@@ -27,8 +28,8 @@ FramePattern::FramePattern(const std::string& pattern) {
             width = width * 10 + (pattern[j++] - '0');
         }
         if (j >= pattern.size() || pattern[j] != 'd' || numbered_ || width > 32) {
-            throw UsageError("--output may hold one frame-number field (%d, %4d or %04d) and no other '%': '" +
-                             pattern + "'");
+            throw UsageError("--output may hold one frame-number field (%d, %4d or %04d) and no other '%': " +
+                             host::quoted(pattern));
         }
         numbered_ = true;
         zeroPadded_ = zero;

@@ -12,6 +12,7 @@
 #include "HostError.h"
 #include "PluginModule.h"
 #include "Registration.h"
+#include "ShownText.h"
 
 namespace cli {
 namespace {
@@ -114,7 +115,9 @@ int infoCommand(const std::vector<std::string>& args) {
             printInfoUsage(std::cout);
             return 0;
         }
-        if (arguments.option() != "--plugin") throw UsageError("unexpected argument '" + arguments.option() + "'");
+        if (arguments.option() != "--plugin") {
+            throw UsageError("unexpected argument " + host::quoted(arguments.option()));
+        }
         paths.push_back(arguments.value());
     }
     if (paths.empty()) paths = {host::defaultWindowsModulePath(), host::defaultMacModulePath()};

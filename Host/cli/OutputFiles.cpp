@@ -12,6 +12,7 @@
 
 #include "HostError.h"
 #include "Render/ImageFiles.h"
+#include "ShownText.h"
 
 namespace cli {
 namespace fs = std::filesystem;
@@ -116,7 +117,7 @@ std::string OutputFiles::baseName(long index) const { return fs::path(finalName(
 void OutputFiles::checkFinalNames() const {
     for (long index = 0; index < frameCount_; ++index) {
         const std::string refused = refusalToReplace(folder_.fd(), baseName(index));
-        if (!refused.empty()) throw host::HostError("cannot write '" + finalName(index) + "': " + refused);
+        if (!refused.empty()) throw host::HostError("cannot write " + host::quoted(finalName(index)) + ": " + refused);
     }
 }
 
@@ -147,7 +148,7 @@ void OutputFiles::stage(long index, const host::PixelRows& pixels, int pngDepth)
         }
     }
     if (stagedAlready) throw std::logic_error("frame " + std::to_string(index) + " is staged already");
-    if (fd < 0) throw host::HostError("cannot write '" + final + "': " + std::strerror(openError));
+    if (fd < 0) throw host::HostError("cannot write " + host::quoted(final) + ": " + std::strerror(openError));
     const auto markAs = [&](Stage stage) {
         const InterruptCleanup::Hold hold;
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -161,7 +162,7 @@ void OutputFiles::stage(long index, const host::PixelRows& pixels, int pngDepth)
         writeStaged(fd, replacing ? std::optional<mode_t>(existing.st_mode & 0777) : std::nullopt, pixels, pngDepth);
     } catch (const host::HostError& e) {
         abandon();
-        throw host::HostError("cannot write '" + final + "': " + e.what());
+        throw host::HostError("cannot write " + host::quoted(final) + ": " + e.what());
     } catch (...) {
         abandon();
         throw;
@@ -208,7 +209,7 @@ void OutputFiles::commit() {
         if (!failure.empty()) {
             if (movedAside[size_t(index)]) ::renameat(fd, aside, fd, base.c_str());
             putBack(placed, movedAside);
-            throw host::HostError("cannot write '" + finalName(index) + "': " + failure +
+            throw host::HostError("cannot write " + host::quoted(finalName(index)) + ": " + failure +
                                   (placed.empty() ? "" : "; the files written before it were taken back"));
         }
         placed.push_back(index);

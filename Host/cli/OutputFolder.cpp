@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "HostError.h"
+#include "ShownText.h"
 
 namespace cli {
 namespace fs = std::filesystem;
@@ -19,7 +20,7 @@ OutputFolder::OutputFolder(const std::string& folder) : name_(folder) {
         if (fd_ < 0) throw host::HostError(errno == ENOTDIR ? "not a folder" : std::strerror(errno));
     } catch (const host::HostError& e) {
         removeMadeFolders();
-        throw host::HostError("cannot write into '" + name_ + "': " + e.what());
+        throw host::HostError("cannot write into " + host::quoted(name_) + ": " + e.what());
     }
 }
 
@@ -31,7 +32,7 @@ void OutputFolder::make() {
         struct stat status {};
         if (::stat(f.c_str(), &status) == 0) {
             if (!S_ISDIR(status.st_mode)) {
-                throw host::HostError(f == name_ ? "not a folder" : "'" + f.string() + "' is not a folder");
+                throw host::HostError(f == name_ ? "not a folder" : host::quoted(f.string()) + " is not a folder");
             }
             break;
         }

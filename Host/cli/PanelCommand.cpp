@@ -12,6 +12,7 @@
 #include "PluginOutput.h"
 #include "PluginSession.h"
 #include "Render/TestCard.h"
+#include "ShownText.h"
 
 namespace cli {
 namespace {
@@ -92,12 +93,14 @@ PanelOptions parsePanelOptions(const std::vector<std::string>& args) {
             options.composition = arguments.value();
             compositionGiven = true;
         } else {
-            throw UsageError("unknown option '" + option + "'");
+            throw UsageError("unknown option " + host::quoted(option));
         }
     }
     // The names go through the output files' frame patterns; a picture is one file, never a numbered sequence.
     for (const std::string& name : {options.output, options.composition}) {
-        if (FramePattern(name).numbered()) throw UsageError("'" + name + "' names a numbered sequence, not one picture");
+        if (FramePattern(name).numbered()) {
+            throw UsageError(host::quoted(name) + " names a numbered sequence, not one picture");
+        }
     }
     if (options.framework != Framework::CPU && compositionGiven) {
         throw UsageError("--composition names the composition window's picture, which only --framework cpu draws");
@@ -139,17 +142,21 @@ std::vector<std::string> writePanelPictures(host::HostApplication& app, const Pa
         if (compositionFile) compositionFile->commit();
 
         const std::string framework = frameworkName(options.framework);
-        std::vector<std::string> written{"wrote " + panelFile.described() + " (the effect panel's About control, " +
+        std::vector<std::string> written{"wrote " + host::escaped(panelFile.described()) +
+                                         " (the effect panel's About control, " +
                                          size(panel) + ", " + framework + ")"};
         if (composition) {
-            written.push_back("wrote " + compositionFile->described() + " (the composition window, " +
+            written.push_back("wrote " + host::escaped(compositionFile->described()) + " (the composition window, " +
                               size(*composition) + ", " + framework + ")");
         }
-        if (const std::string log = session.logFile(); !log.empty()) written.push_back("the plug-in's log: " + log);
+        if (const std::string log = session.logFile(); !log.empty()) {
+            written.push_back("the plug-in's log: " + host::escaped(log));
+        }
         return written;
     } catch (const host::HostError& e) {
         const std::string log = session.logFile();
-        throw host::HostError(std::string(e.what()) + (log.empty() ? "" : " (the plug-in's log: " + log + ")"));
+        throw host::HostError(std::string(e.what()) +
+                              (log.empty() ? "" : " (the plug-in's log: " + host::escaped(log) + ")"));
     }
 }
 

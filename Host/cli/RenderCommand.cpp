@@ -17,6 +17,7 @@
 #include "Render/ImageFiles.h"
 #include "Render/InputLayer.h"
 #include "Render/TestCard.h"
+#include "ShownText.h"
 
 namespace cli {
 namespace {
@@ -58,11 +59,11 @@ std::string renderFrames(const RenderOptions& options, const host::InputLayer& i
         }
         pipeline.finishAll();
         outputs.commit();
-        progress.finish(outputs.described() + " (" + size + ", " + frameworkName(options.framework) +
+        progress.finish(host::escaped(outputs.described()) + " (" + size + ", " + frameworkName(options.framework) +
                         (options.premiere ? ", Premiere Pro" : "") + ")");
     } catch (const host::HostError& e) {
         const std::string logFile = session.logFile();
-        const std::string log = logFile.empty() ? "" : " (the plug-in's log: " + logFile + ")";
+        const std::string log = logFile.empty() ? "" : " (the plug-in's log: " + host::escaped(logFile) + ")";
         const auto* failure = dynamic_cast<const PluginFailure*>(&e);
         const std::string outOfMemory =
             failure && failure->outOfMemory ? "out of memory rendering " + size + " frames: " : "";
@@ -94,7 +95,7 @@ int renderCommand(const std::vector<std::string>& args) {
         printRenderUsage(std::cout);
         return 0;
     }
-    std::string doing = options.input ? "reading the input '" + *options.input + "'" : "making the test card";
+    std::string doing = options.input ? "reading the input " + host::quoted(*options.input) : "making the test card";
     try {
         host::Image picture =
             options.input ? host::readImage(*options.input) : host::makeTestCard(options.width, options.height);
@@ -104,7 +105,7 @@ int renderCommand(const std::vector<std::string>& args) {
         OutputFiles outputs(options.output, std::lround(options.time * options.fps), options.frames);
         const InterruptCleanup cleanup(outputs);
         const std::string logPath = renderFrames(options, input, size, outputs);
-        if (!logPath.empty()) std::fprintf(stderr, "the plug-in's log: %s\n", logPath.c_str());
+        if (!logPath.empty()) std::fprintf(stderr, "the plug-in's log: %s\n", host::escaped(logPath).c_str());
     } catch (const std::bad_alloc&) {
         throw host::HostError("out of memory " + doing);
     }

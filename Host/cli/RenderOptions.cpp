@@ -11,6 +11,7 @@
 #include "FramePattern.h"
 #include "Render/PictureLimits.h"
 #include "Render/TimeRecords.h"
+#include "ShownText.h"
 
 namespace cli {
 namespace {
@@ -22,14 +23,15 @@ double number(const std::string& option, const std::string& text) {
         if (used == text.size() && std::isfinite(value)) return value;
     } catch (const std::exception&) {
     }
-    throw UsageError(option + " takes a number, not '" + text + "'");
+    throw UsageError(option + " takes a number, not " + host::quoted(text));
 }
 
 int wholeNumber(const std::string& option, const std::string& text, int lowest) {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || value < lowest) {
-        throw UsageError(option + " takes a whole number of at least " + std::to_string(lowest) + ", not '" + text + "'");
+        throw UsageError(option + " takes a whole number of at least " + std::to_string(lowest) +
+                         ", not " + host::quoted(text));
     }
     return value;
 }
@@ -58,12 +60,15 @@ void checkOutput(const std::string& output) {
     const FramePattern pattern(output);
     const std::filesystem::path first(pattern.name(0)), second(pattern.name(1));
     if (first.parent_path() != second.parent_path()) {
-        throw UsageError("--output holds its frame-number field in the file's name, not in a folder's: '" + output + "'");
+        throw UsageError("--output holds its frame-number field in the file's name, not in a folder's: " +
+                         host::quoted(output));
     }
     std::string ending = first.filename().string();
     ending = ending.substr(ending.size() - std::min<size_t>(ending.size(), 4));
     std::transform(ending.begin(), ending.end(), ending.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (ending != ".png") throw UsageError("--output names a PNG file, whose name ends in .png: not '" + output + "'");
+    if (ending != ".png") {
+        throw UsageError("--output names a PNG file, whose name ends in .png: not " + host::quoted(output));
+    }
 }
 
 // Every frame's time, and so its number, fits the host's time records.
@@ -78,15 +83,15 @@ void checkTimes(const RenderOptions& options, const std::string& timeText) {
     if (options.time < -largest || options.time > largest - span) {
         throw UsageError("--time takes the first frame's time from " + shown(-largest, Rounding::Up) + " to " +
                          shown(largest - span, Rounding::Down) + " seconds" + rate +
-                         (options.frames > 1 ? " and " + std::to_string(options.frames) + " frames" : "") + ", not '" +
-                         timeText + "'");
+                         (options.frames > 1 ? " and " + std::to_string(options.frames) + " frames" : "") + ", not " +
+                         host::quoted(timeText));
     }
 }
 
 ControlSetting setting(const std::string& text) {
     const size_t equals = text.find('=');
     if (equals == std::string::npos || equals == 0) {
-        throw UsageError("--set takes CONTROL=VALUE or CONTROL=FROM:TO, not '" + text + "'");
+        throw UsageError("--set takes CONTROL=VALUE or CONTROL=FROM:TO, not " + host::quoted(text));
     }
     ControlSetting parsed{text.substr(0, equals), text.substr(equals + 1), std::nullopt};
     const size_t colon = parsed.from.find(':');
@@ -104,7 +109,7 @@ Framework parseFramework(const std::string& text) {
     if (text == "metal") return Framework::Metal;
     if (text == "cuda") return Framework::CUDA;
     if (text == "cpu") return Framework::CPU;
-    throw UsageError("--framework takes opencl, metal, cuda or cpu, not '" + text + "'");
+    throw UsageError("--framework takes opencl, metal, cuda or cpu, not " + host::quoted(text));
 }
 
 const char* frameworkName(Framework framework) {
@@ -130,7 +135,7 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
         } else if (option == "--host") {
             const std::string& text = arguments.value();
             if (text != "aftereffects" && text != "premiere") {
-                throw UsageError("--host takes aftereffects or premiere, not '" + text + "'");
+                throw UsageError("--host takes aftereffects or premiere, not " + host::quoted(text));
             }
             options.premiere = text == "premiere";
         } else if (option == "--input") {
@@ -153,25 +158,27 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
             options.fps = number(option, text);
             if (options.fps < host::kSlowestFramesPerSecond || options.fps > host::kFastestFramesPerSecond) {
                 throw UsageError("--fps takes a number from " + shown(host::kSlowestFramesPerSecond) + " to " +
-                                 shown(host::kFastestFramesPerSecond) + ", not '" + text + "'");
+                                 shown(host::kFastestFramesPerSecond) + ", not " + host::quoted(text));
             }
         } else if (option == "--size") {
             static const std::regex size(R"(([1-9][0-9]{0,4})x([1-9][0-9]{0,4}))");
             std::smatch match;
             const std::string& text = arguments.value();
-            if (!std::regex_match(text, match, size)) throw UsageError("--size takes WIDTHxHEIGHT, e.g. 1280x720, not '" + text + "'");
+            if (!std::regex_match(text, match, size)) {
+                throw UsageError("--size takes WIDTHxHEIGHT, e.g. 1280x720, not " + host::quoted(text));
+            }
             options.width = std::stoi(match[1]);
             options.height = std::stoi(match[2]);
             if (!host::pictureSizeAccepted(options.width, options.height)) {
-                throw UsageError("--size takes " + host::pictureLimitsText() + ", not '" + text + "'");
+                throw UsageError("--size takes " + host::pictureLimitsText() + ", not " + host::quoted(text));
             }
             options.sizeGiven = true;
         } else if (option == "--png-depth") {
             const std::string& text = arguments.value();
-            if (text != "8" && text != "16") throw UsageError("--png-depth takes 8 or 16, not '" + text + "'");
+            if (text != "8" && text != "16") throw UsageError("--png-depth takes 8 or 16, not " + host::quoted(text));
             options.pngDepth = std::stoi(text);
         } else {
-            throw UsageError("unknown option '" + option + "'");
+            throw UsageError("unknown option " + host::quoted(option));
         }
     }
     if (options.help) return options;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "HostError.h"
+#include "ShownText.h"
 
 namespace cli {
 namespace {
@@ -77,7 +78,7 @@ RunFiles::RunFiles(int folderFd, const std::string& folderName) : folderFd_(fold
         const int fd = ::openat(folderFd_, lockName_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
-            throw host::HostError("cannot write into '" + folderName + "': " + std::strerror(errno));
+            throw host::HostError("cannot write into " + host::quoted(folderName) + ": " + std::strerror(errno));
         }
         // Another render that took this file for an ended run's between its creation and this lock has removed it:
         // start again under a new name.
@@ -88,7 +89,9 @@ RunFiles::RunFiles(int folderFd, const std::string& folderName) : folderFd_(fold
             ::close(fd);
         }
     }
-    if (lockFd_ < 0) throw host::HostError("cannot write into '" + folderName + "': no free name for a render's files");
+    if (lockFd_ < 0) {
+        throw host::HostError("cannot write into " + host::quoted(folderName) + ": no free name for a render's files");
+    }
 }
 
 RunFiles::~RunFiles() {

@@ -5,6 +5,7 @@
 #include "Commands.h"
 #include "HostError.h"
 #include "RenderOptions.h"
+#include "ShownText.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
         if (args[0] == "info") return cli::infoCommand(rest);
         if (args[0] == "render") return cli::renderCommand(rest);
         if (args[0] == "panel") return cli::panelCommand(rest);
-        std::cerr << "quorvalline: unknown command '" << args[0] << "'\n";
+        std::cerr << "quorvalline: unknown command " << host::quoted(args[0]) << "\n";
         printUsage(std::cerr);
         return 2;
     } catch (const cli::UsageError& e) {

@@ -217,6 +217,10 @@ TEST_F(RenderCommand, FailuresSayOneThingAndLeaveNothingBehind) {
         {"--fps 1e308", "", 2, "--fps takes a number from 0.001 to 4294967, not '1e308'"},
         {"--input missing.png", "", 1, "quorvalline: cannot read the input 'missing.png': No such file or directory"},
         {"--input broken.png", "", 1, "quorvalline: cannot read the input 'broken.png': not a picture"},
+        // A name is shown escaped: the message stays one line.
+        {"--input \"two\nlines.png\"", "", 1,
+         "quorvalline: cannot read the input 'two\\nlines.png': No such file or directory"},
+        {"--output \"tab\t.jpg\"", "", 2, "--output names a PNG file, whose name ends in .png: not 'tab\\t.jpg'"},
         {"--output notes.txt/out_%d.png", "", 1, "quorvalline: cannot write into 'notes.txt'"},
         {"--framework cuda --size 32x18", "", 1,
          "quorvalline: the plug-in failed PF_Cmd_SMART_RENDER_GPU with "},
