@@ -112,6 +112,7 @@ OutputFiles::Folder& OutputFiles::folderNamed(const std::string& name) {
     auto folder = std::make_unique<Folder>(name);
     struct stat status {};
     if (::fstat(folder->folder.fd(), &status) != 0) {
+        folder->folder.removeMadeFolders();
         throw host::HostError("cannot write into " + host::quoted(name) + ": " + std::strerror(errno));
     }
     for (const auto& known : folders_) {
