@@ -1,15 +1,18 @@
 #include "OutputFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <optional>
 #include <stdexcept>
+#include <tuple>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FilePlacement.h"
 #include "HostError.h"
 #include "Render/ImageFiles.h"
 #include "ShownText.h"
@@ -23,32 +26,11 @@ std::string folderOf(const std::string& name) {
     return path.has_parent_path() ? path.parent_path().string() : ".";
 }
 
-// What a name that the render will not replace names.
-const char* kindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISLNK(mode)) return "a symbolic link";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    return "not a regular file";
-}
-
-std::string refusal(mode_t mode) { return std::string("it is ") + kindOf(mode) + "; only a regular file is replaced"; }
-
-// Renames without replacing anything: fails with EEXIST when the new name exists.
-int renameNoReplace(int folderFd, const char* from, const char* to) {
-    if (::renameat2(folderFd, from, folderFd, to, RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
-    // A file system without that rename: a second link cannot replace anything either.
-    if (::linkat(folderFd, from, folderFd, to, 0) != 0) return -1;
-    ::unlinkat(folderFd, from, 0);
-    return 0;
-}
-
-// Writes the frame into the new file `fd` (closed in any case), with the permission bits given; throws HostError
-// with the reason.
-void writeStaged(int fd, std::optional<mode_t> permissions, const host::PixelRows& pixels, int pngDepth) {
-    if (permissions && ::fchmod(fd, *permissions) != 0) {
+// Writes the frame into the new file `fd` (closed in any case); returns the file's inode. Throws HostError with the
+// reason.
+ino_t writeStaged(int fd, const host::PixelRows& pixels, int pngDepth) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
         const int error = errno;
         ::close(fd);
         throw host::HostError(std::strerror(error));
@@ -66,31 +48,56 @@ void writeStaged(int fd, std::optional<mode_t> permissions, const host::PixelRow
         throw;
     }
     if (std::fclose(file) != 0) throw host::HostError(std::strerror(errno));
+    return status.st_ino;
 }
+
+// Holds the folders' locks, taken in the folders' order (the same in every command), for as long as it lives:
+// commits into one folder happen one after another. Other commands' locks are waited for.
+class FolderLocks {
+public:
+    explicit FolderLocks(const std::vector<int>& folderFds) {
+        for (const int fd : folderFds) {
+            while (::flock(fd, LOCK_EX) != 0) {
+                if (errno != EINTR) throw host::HostError(std::strerror(errno));
+            }
+            locked_.push_back(fd);
+        }
+    }
+    ~FolderLocks() {
+        for (const int fd : locked_) ::flock(fd, LOCK_UN);
+    }
+    FolderLocks(const FolderLocks&) = delete;
+    FolderLocks& operator=(const FolderLocks&) = delete;
+
+private:
+    std::vector<int> locked_;
+};
 
 }  // namespace
 
-std::string refusalToReplace(int folderFd, const std::string& name) {
-    struct stat status {};
-    if (::fstatat(folderFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
-        return S_ISREG(status.st_mode) ? "" : refusal(status.st_mode);
-    }
-    return errno == ENOENT ? "" : std::strerror(errno);
-}
-
-OutputFiles::OutputFiles(const std::string& pattern, long firstFrame, long frameCount)
-    : pattern_(pattern),
-      firstFrame_(firstFrame),
-      frameCount_(frameCount),
-      folder_(folderOf(pattern_.name(firstFrame))),
-      staged_(size_t(frameCount), Stage::None) {
+OutputFiles::OutputFiles(const std::vector<OutputSequence>& outputs) {
     try {
+        for (const OutputSequence& output : outputs) {
+            const FramePattern pattern(output.pattern);
+            Folder& folder = folderNamed(folderOf(pattern.name(output.firstFrame)));
+            outputs_.push_back({pattern, output.firstFrame, output.frameCount, fileCount_, &folder});
+            fileCount_ += output.frameCount;
+        }
+        staged_.resize(size_t(fileCount_));
         checkFinalNames();  // before anything is written
-        run_.emplace(folder_.fd(), folder_.name());
-        removeFilesOfEndedRuns(folder_.fd(), ::geteuid());
+        for (const auto& folder : folders_) lockOrder_.push_back(folder.get());
+        std::sort(lockOrder_.begin(), lockOrder_.end(), [](const Folder* a, const Folder* b) {
+            return std::tie(a->device, a->inode) < std::tie(b->device, b->inode);
+        });
+        for (const auto& folder : folders_) {
+            folder->run.emplace(folder->folder.fd(), folder->folder.name());
+            removeFilesOfEndedRuns(folder->folder.fd(), ::geteuid());
+        }
     } catch (...) {
-        run_.reset();
-        folder_.removeMadeFolders();
+        for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
+            (*folder)->run.reset();
+            (*folder)->folder.removeMadeFolders();
+        }
         throw;
     }
 }
@@ -100,36 +107,63 @@ OutputFiles::~OutputFiles() {
     removeWhatWasMade();
 }
 
+// The folder, opened (and made) once however many outputs are in it, under whatever names.
+OutputFiles::Folder& OutputFiles::folderNamed(const std::string& name) {
+    auto folder = std::make_unique<Folder>(name);
+    struct stat status {};
+    if (::fstat(folder->folder.fd(), &status) != 0) {
+        folder->folder.removeMadeFolders();
+        throw host::HostError("cannot write into " + host::quoted(name) + ": " + std::strerror(errno));
+    }
+    for (const auto& known : folders_) {
+        if (known->device == status.st_dev && known->inode == status.st_ino) return *known;
+    }
+    folder->device = status.st_dev;
+    folder->inode = status.st_ino;
+    return *folders_.emplace_back(std::move(folder));
+}
+
 void OutputFiles::removeWhatWasMade() noexcept {
     char name[RunFiles::kNameSize];
     const long end = stagedEnd_.load();
     for (long index = 0; index < end; ++index) {
-        run_->stagedName(index, name);
-        ::unlinkat(folder_.fd(), name, 0);
+        const Folder& folder = *outputOf(index).folder;
+        folder.run->stagedName(index, name);
+        ::unlinkat(folder.folder.fd(), name, 0);
     }
-    run_->removeLock();
-    folder_.removeMadeFolders();
+    for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
+        if ((*folder)->run) (*folder)->run->removeLock();
+        (*folder)->folder.removeMadeFolders();
+    }
 }
 
-std::string OutputFiles::finalName(long index) const { return pattern_.name(firstFrame_ + index); }
+const OutputFiles::Output& OutputFiles::outputOf(long index) const {
+    for (const Output& output : outputs_) {
+        if (index < output.firstIndex + output.frameCount) return output;
+    }
+    return outputs_.back();
+}
+
+std::string OutputFiles::finalName(long index) const {
+    const Output& output = outputOf(index);
+    return output.pattern.name(output.firstFrame + index - output.firstIndex);
+}
+
 std::string OutputFiles::baseName(long index) const { return fs::path(finalName(index)).filename().string(); }
 
 void OutputFiles::checkFinalNames() const {
-    for (long index = 0; index < frameCount_; ++index) {
-        const std::string refused = refusalToReplace(folder_.fd(), baseName(index));
+    for (long index = 0; index < fileCount_; ++index) {
+        const std::string refused = refusalToReplace(outputOf(index).folder->folder.fd(), baseName(index));
         if (!refused.empty()) throw host::HostError("cannot write " + host::quoted(finalName(index)) + ": " + refused);
     }
 }
 
 void OutputFiles::stage(long index, const host::PixelRows& pixels, int pngDepth) {
-    if (index < 0 || index >= frameCount_) throw std::out_of_range("no frame " + std::to_string(index) + " to stage");
+    if (index < 0 || index >= fileCount_) throw std::out_of_range("no file " + std::to_string(index) + " to stage");
     const std::string final = finalName(index);
-    // A file that is replaced keeps its permission bits.
-    struct stat existing {};
-    const bool replacing = ::fstatat(folder_.fd(), baseName(index).c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
-                           S_ISREG(existing.st_mode);
+    const Folder& folder = *outputOf(index).folder;
     char name[RunFiles::kNameSize];
-    run_->stagedName(index, name);
+    folder.run->stagedName(index, name);
     // The lock is taken only under a hold, and nothing under it waits for anything but the lock: an interrupt's
     // cleanup on another thread finds each file counted and made, or never made, and never waits for a hold that
     // waits for it.
@@ -138,107 +172,97 @@ void OutputFiles::stage(long index, const host::PixelRows& pixels, int pngDepth)
     {
         const InterruptCleanup::Hold hold;
         const std::lock_guard<std::mutex> lock(mutex_);
-        stagedAlready = staged_[size_t(index)] != Stage::None;
+        stagedAlready = staged_[size_t(index)].stage != Stage::None;
         if (!stagedAlready) {
             // Counted before the file exists, so that an interrupt removes it whenever it exists.
             if (stagedEnd_.load() < index + 1) stagedEnd_.store(index + 1);
-            fd = ::openat(folder_.fd(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            fd = ::openat(folder.folder.fd(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             openError = errno;
-            if (fd >= 0) staged_[size_t(index)] = Stage::Writing;
+            if (fd >= 0) staged_[size_t(index)].stage = Stage::Writing;
         }
     }
-    if (stagedAlready) throw std::logic_error("frame " + std::to_string(index) + " is staged already");
+    if (stagedAlready) throw std::logic_error("file " + std::to_string(index) + " is staged already");
     if (fd < 0) throw host::HostError("cannot write " + host::quoted(final) + ": " + std::strerror(openError));
-    const auto markAs = [&](Stage stage) {
+    const auto markAs = [&](Stage stage, ino_t inode) {
         const InterruptCleanup::Hold hold;
         const std::lock_guard<std::mutex> lock(mutex_);
-        staged_[size_t(index)] = stage;
+        staged_[size_t(index)] = {stage, inode};
     };
-    const auto abandon = [&] {
-        ::unlinkat(folder_.fd(), name, 0);
-        markAs(Stage::None);
-    };
+    ino_t inode = 0;
     try {
-        writeStaged(fd, replacing ? std::optional<mode_t>(existing.st_mode & 0777) : std::nullopt, pixels, pngDepth);
-    } catch (const host::HostError& e) {
-        abandon();
-        throw host::HostError("cannot write " + host::quoted(final) + ": " + e.what());
-    } catch (...) {
-        abandon();
+        inode = writeStaged(fd, pixels, pngDepth);
+    } catch (const std::exception& e) {
+        ::unlinkat(folder.folder.fd(), name, 0);
+        markAs(Stage::None, 0);
+        if (dynamic_cast<const host::HostError*>(&e)) {
+            throw host::HostError("cannot write " + host::quoted(final) + ": " + e.what());
+        }
         throw;
     }
-    markAs(Stage::Staged);
+    markAs(Stage::Staged, inode);
 }
 
 void OutputFiles::commit() {
+    std::vector<int> folderFds;
+    for (const Folder* folder : lockOrder_) folderFds.push_back(folder->folder.fd());
+    // Taken before the hold: a signal while another command commits ends this one as at any other time.
+    const FolderLocks locks(folderFds);
     const InterruptCleanup::Hold hold;
     const std::lock_guard<std::mutex> lock(mutex_);
-    for (long index = 0; index < frameCount_; ++index) {
-        if (staged_[size_t(index)] != Stage::Staged) {
-            throw std::logic_error("frame " + std::to_string(index) + " was never staged");
+    for (long index = 0; index < fileCount_; ++index) {
+        if (staged_[size_t(index)].stage != Stage::Staged) {
+            throw std::logic_error("file " + std::to_string(index) + " was never staged");
         }
     }
     checkFinalNames();
+    const std::vector<Placement> placed = putInPlace();
+    for (const auto& folder : folders_) folder->run->markCommitted();
+    committed_ = true;
+    InterruptCleanup::filesInPlace();
 
-    const int fd = folder_.fd();
-    std::vector<long> placed;
-    std::vector<bool> movedAside(size_t(frameCount_), false);
+    char aside[RunFiles::kNameSize];
+    for (long index = 0; index < fileCount_; ++index) {
+        if (!placed[size_t(index)].replaced) continue;
+        const Folder& folder = *outputOf(index).folder;
+        folder.run->keptAsideName(index, aside);
+        ::unlinkat(folder.folder.fd(), aside, 0);
+    }
+    for (const auto& folder : folders_) folder->run->removeLock();
+}
+
+// Every staged file to its final name, in order; on a failure, what was placed is taken back, last first.
+std::vector<Placement> OutputFiles::putInPlace() {
+    std::vector<Placement> placed;
+    placed.reserve(size_t(fileCount_));
     char staged[RunFiles::kNameSize], aside[RunFiles::kNameSize];
-    for (long index = 0; index < frameCount_; ++index) {
-        const std::string base = baseName(index);
-        run_->stagedName(index, staged);
-        run_->movedAsideName(index, aside);
-        std::string failure;
-        struct stat status {};
-        if (::fstatat(fd, base.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
-            // The file that was there waits aside until every frame is in place.
-            if (!S_ISREG(status.st_mode)) {
-                failure = refusal(status.st_mode);
-            } else if (::renameat(fd, base.c_str(), fd, aside) != 0) {
-                failure = std::strerror(errno);
-            } else {
-                movedAside[size_t(index)] = true;
-                if (::fstatat(fd, aside, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)) {
-                    failure = "it changed while the render put its files in place";
-                }
+    const auto namesOf = [&](long index) -> const Folder& {
+        const Folder& folder = *outputOf(index).folder;
+        folder.run->stagedName(index, staged);
+        folder.run->keptAsideName(index, aside);
+        return folder;
+    };
+    for (long index = 0; index < fileCount_; ++index) {
+        const Folder& folder = namesOf(index);
+        try {
+            placed.push_back(placeFile(folder.folder.fd(), staged, staged_[size_t(index)].inode,
+                                       baseName(index).c_str(), aside));
+        } catch (const host::HostError& e) {
+            for (long back = long(placed.size()) - 1; back >= 0; --back) {
+                const Folder& at = namesOf(back);
+                takeBack(at.folder.fd(), baseName(back).c_str(), aside, placed[size_t(back)]);
             }
-        } else if (errno != ENOENT) {
-            failure = std::strerror(errno);
-        }
-        if (failure.empty() && renameNoReplace(fd, staged, base.c_str()) != 0) failure = std::strerror(errno);
-        if (!failure.empty()) {
-            if (movedAside[size_t(index)]) ::renameat(fd, aside, fd, base.c_str());
-            putBack(placed, movedAside);
-            throw host::HostError("cannot write " + host::quoted(finalName(index)) + ": " + failure +
+            throw host::HostError("cannot write " + host::quoted(finalName(index)) + ": " + e.what() +
                                   (placed.empty() ? "" : "; the files written before it were taken back"));
         }
-        placed.push_back(index);
     }
-    for (long index : placed) {
-        if (!movedAside[size_t(index)]) continue;
-        run_->movedAsideName(index, aside);
-        ::unlinkat(fd, aside, 0);
-    }
-    committed_ = true;
-    run_->removeLock();
+    return placed;
 }
 
-void OutputFiles::putBack(const std::vector<long>& placed, const std::vector<bool>& movedAside) {
-    char aside[RunFiles::kNameSize];
-    for (auto index = placed.rbegin(); index != placed.rend(); ++index) {
-        const std::string base = baseName(*index);
-        if (movedAside[size_t(*index)]) {
-            run_->movedAsideName(*index, aside);
-            ::renameat(folder_.fd(), aside, folder_.fd(), base.c_str());  // over the new frame
-        } else {
-            ::unlinkat(folder_.fd(), base.c_str(), 0);
-        }
-    }
-}
-
-std::string OutputFiles::described() const {
-    if (frameCount_ == 1) return finalName(0);
-    return finalName(0) + " ... " + finalName(frameCount_ - 1);
+std::string OutputFiles::described(size_t output) const {
+    const Output& described = outputs_.at(output);
+    const std::string first = described.pattern.name(described.firstFrame);
+    if (described.frameCount == 1) return first;
+    return first + " ... " + described.pattern.name(described.firstFrame + described.frameCount - 1);
 }
 
 }  // namespace cli

@@ -1,17 +1,21 @@
-// The files a render writes: its frames, named from the output pattern, all in one folder. Every final name is
-// checked before anything renders: one that exists must be a regular file, which the render replaces (keeping its
-// permission bits); a folder, a symbolic link, a FIFO, a socket or a device is refused. Each frame is staged in a
-// hidden file beside its final name, from any thread; only commit() puts them in place, all of them or none: a
-// failed commit puts back what was there, and a render that ends without committing (failed or interrupted)
-// removes every file and folder it made.
+// The files a command writes: one or more outputs (a picture, or a numbered sequence of frames), each in its
+// folder, put in place as one set. Every final name is checked before anything renders: one that exists must be a
+// regular file, which is replaced (keeping its owner, group and permission bits); a folder, a symbolic link, a
+// FIFO, a socket or a device is refused. Each file is staged in a hidden file beside its final name, from any
+// thread; only commit() puts them in place, all of them or none, one command's commit into a folder at a time. At
+// every instant each final name holds its earlier file or its new one, however the process ends. A command that
+// ends without committing (failed or interrupted) removes every file and folder it made.
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
+#include "FilePlacement.h"
 #include "FramePattern.h"
 #include "InterruptCleanup.h"
 #include "OutputFolder.h"
@@ -20,45 +24,70 @@
 
 namespace cli {
 
-// Why a render does not replace what `name` names in the open folder ("it is a FIFO; only a regular file is
-// replaced", or the system's reason it cannot be looked at), or "" when it may: a regular file, or nothing yet. Only
-// looks.
-std::string refusalToReplace(int folderFd, const std::string& name);
+// One output: the frames `firstFrame` to `firstFrame + frameCount - 1` of a file name pattern (a plain name for a
+// single picture).
+struct OutputSequence {
+    std::string pattern;
+    long firstFrame = 0;
+    long frameCount = 1;
+};
 
 class OutputFiles : public Interruptible {
 public:
-    // The frames `firstFrame` to `firstFrame + frameCount - 1`. Makes their folder when it is missing, removes what
-    // renders killed outright left there, and checks every final name; throws HostError naming the file or folder
-    // when it cannot be written.
-    OutputFiles(const std::string& pattern, long firstFrame, long frameCount);
-    ~OutputFiles();  // without commit(): removes what this render made
+    // The files of every output, indexed one after another from 0 in the order given. Makes their folders when
+    // missing, removes what commands killed outright left there, and checks every final name; throws HostError
+    // naming the file or folder when it cannot be written.
+    explicit OutputFiles(const std::vector<OutputSequence>& outputs);
+    ~OutputFiles();  // without commit(): removes what this command made
     OutputFiles(const OutputFiles&) = delete;
     OutputFiles& operator=(const OutputFiles&) = delete;
 
-    // Encodes the frame at `index` (0 for the first) into its hidden file; safe to call from several threads, once
-    // per index. Throws HostError naming the frame's file when it cannot.
+    // Encodes the file at `index` into its hidden file; safe to call from several threads, once per index. Throws
+    // HostError naming the file when it cannot.
     void stage(long index, const host::PixelRows& pixels, int pngDepth);
-    // Puts every staged frame in place, in order, once all are staged; throws HostError naming the file that could
-    // not be, with every earlier file put back as it was.
+    // Puts every staged file in place, once all are staged: waits until no other command commits into the same
+    // folders, checks every name again, and puts the files in place in order. Throws HostError naming the file
+    // that could not be, with every earlier file put back as it was.
     void commit();
-    std::string described() const;  // the file, or the first and last names
+    // An output's file, or its first and last names.
+    std::string described(size_t output = 0) const;
 
     void removeWhatWasMade() noexcept override;
 
 private:
+    struct Folder {
+        explicit Folder(const std::string& name) : folder(name) {}
+        OutputFolder folder;
+        std::optional<RunFiles> run;  // from once the final names are known to be writable
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+    struct Output {
+        FramePattern pattern;
+        long firstFrame;
+        long frameCount;
+        long firstIndex;  // of its first file among all
+        Folder* folder;
+    };
+    enum class Stage { None, Writing, Staged };
+    struct StagedFile {
+        Stage stage = Stage::None;
+        ino_t inode = 0;
+    };
+
+    Folder& folderNamed(const std::string& name);
+    const Output& outputOf(long index) const;
     std::string finalName(long index) const;
     std::string baseName(long index) const;
     void checkFinalNames() const;
-    void putBack(const std::vector<long>& placed, const std::vector<bool>& movedAside);
+    std::vector<Placement> putInPlace();
 
-    FramePattern pattern_;
-    long firstFrame_;
-    long frameCount_;
-    OutputFolder folder_;
-    std::optional<RunFiles> run_;  // from once the final names are known to be writable
+    std::vector<std::unique_ptr<Folder>> folders_;  // each folder once, in the order they were made
+    std::vector<Folder*> lockOrder_;                // the same, in the order their locks are taken
+    std::vector<Output> outputs_;
+    long fileCount_ = 0;
     std::mutex mutex_;
-    enum class Stage { None, Writing, Staged };
-    std::vector<Stage> staged_;
+    std::vector<StagedFile> staged_;
     std::atomic<long> stagedEnd_{0};  // no staged file has an index at or past this
     bool committed_ = false;
 };

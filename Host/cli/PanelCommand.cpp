@@ -111,12 +111,11 @@ PanelOptions parsePanelOptions(const std::vector<std::string>& args) {
     return options;
 }
 
-std::vector<std::string> writePanelPictures(host::HostApplication& app, const PanelOptions& options) {
-    const bool cpu = options.framework == Framework::CPU;
-    OutputFiles panelFile(options.output, 0, 1);
-    std::optional<OutputFiles> compositionFile;
-    if (cpu) compositionFile.emplace(options.composition, 0, 1);
+namespace {
 
+// Renders the frames, draws what the effect draws, and puts the pictures in place; says what it wrote.
+std::vector<std::string> drawAndWrite(host::HostApplication& app, const PanelOptions& options, OutputFiles& files) {
+    const bool cpu = options.framework == Framework::CPU;
     PluginOutput pluginOutput;
     PluginSession session(app, options.framework, pluginOutput);
     try {
@@ -136,17 +135,16 @@ std::vector<std::string> writePanelPictures(host::HostApplication& app, const Pa
         std::optional<host::Raster> composition;
         if (cpu) composition = drawCompositionWindow(session, rendered.output);
 
-        panelFile.stage(0, panel.toImage(), 8);
-        if (composition) compositionFile->stage(0, composition->toImage(), 8);
-        panelFile.commit();
-        if (compositionFile) compositionFile->commit();
+        files.stage(0, panel.toImage(), 8);
+        if (composition) files.stage(1, composition->toImage(), 8);
+        files.commit();
 
         const std::string framework = frameworkName(options.framework);
-        std::vector<std::string> written{"wrote " + host::escaped(panelFile.described()) +
-                                         " (the effect panel's About control, " +
-                                         size(panel) + ", " + framework + ")"};
+        std::vector<std::string> written{"wrote " + host::escaped(files.described(0)) +
+                                         " (the effect panel's About control, " + size(panel) + ", " + framework +
+                                         ")"};
         if (composition) {
-            written.push_back("wrote " + host::escaped(compositionFile->described()) + " (the composition window, " +
+            written.push_back("wrote " + host::escaped(files.described(1)) + " (the composition window, " +
                               size(*composition) + ", " + framework + ")");
         }
         if (const std::string log = session.logFile(); !log.empty()) {
@@ -158,6 +156,20 @@ std::vector<std::string> writePanelPictures(host::HostApplication& app, const Pa
         throw host::HostError(std::string(e.what()) +
                               (log.empty() ? "" : " (the plug-in's log: " + host::escaped(log) + ")"));
     }
+}
+
+}  // namespace
+
+std::vector<std::string> writePanelPictures(host::HostApplication& app, const PanelOptions& options) {
+    // The About control's picture is file 0; with CPU frames the composition window's is file 1. Both go in place
+    // together, or neither.
+    std::vector<OutputSequence> pictures{{options.output}};
+    if (options.framework == Framework::CPU) pictures.push_back({options.composition});
+    OutputFiles files(pictures);
+    const InterruptCleanup cleanup(files);
+    std::vector<std::string> written = drawAndWrite(app, options, files);
+    if (const std::string note = cleanup.lateInterruptNote(); !note.empty()) written.push_back(note);
+    return written;
 }
 
 void printPanelUsage(std::ostream& out) {

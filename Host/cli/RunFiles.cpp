@@ -42,24 +42,47 @@ bool isOwnedRegularFile(const struct stat& status, uid_t owner) {
     return S_ISREG(status.st_mode) && status.st_uid == owner;
 }
 
-// Removes the files of a run, if it has ended: its lock file is missing (a run's lock exists from before its first
-// file until after its last is gone) or free. The lock is held while the files go, and goes last.
-void removeRunIfEnded(int folderFd, const std::string& lockName, const std::vector<std::string>& files, uid_t owner) {
+constexpr char kCommitted[] = "committed\n";
+
+bool wasCommitted(int lockFd) {
+    char text[sizeof(kCommitted)] = {};
+    return ::pread(lockFd, text, sizeof(kCommitted) - 1, 0) == ssize_t(sizeof(kCommitted) - 1) &&
+           std::strcmp(text, kCommitted) == 0;
+}
+
+struct RunFileNames {
+    std::vector<std::string> staged;     // frames never put in place, or a second name of a file kept aside
+    std::vector<std::string> keptAside;  // files that frames replaced
+};
+
+void removeOwnedRegularFile(int folderFd, const std::string& name, uid_t owner, bool onlyWithAnotherName) {
+    struct stat status {};
+    if (::fstatat(folderFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !isOwnedRegularFile(status, owner)) {
+        return;
+    }
+    if (onlyWithAnotherName && status.st_nlink < 2) return;
+    ::unlinkat(folderFd, name.c_str(), 0);
+}
+
+// Removes the files of a run that has ended: its lock file is free, or missing (a run's lock exists from before its
+// first file until after its last is gone). The lock is held while the files go, and goes last. The staged files
+// go first, so that a file kept aside that had a second name among them is then seen alone; without the lock,
+// which tells whether the run had put every frame in place, files kept aside stay.
+void removeRunIfEnded(int folderFd, const std::string& lockName, const RunFileNames& files, uid_t owner) {
     const int lockFd = ::openat(folderFd, lockName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (lockFd < 0) {
+        if (errno != ENOENT) return;  // what cannot be looked at is left alone
+        for (const std::string& file : files.staged) removeOwnedRegularFile(folderFd, file, owner, false);
+        return;
+    }
     struct stat lock {};
-    if (lockFd < 0 && errno != ENOENT) return;  // what cannot be looked at is left alone
-    if (lockFd >= 0 && (::fstat(lockFd, &lock) != 0 || !isOwnedRegularFile(lock, owner) ||
-                        ::flock(lockFd, LOCK_EX | LOCK_NB) != 0)) {
+    if (::fstat(lockFd, &lock) != 0 || !isOwnedRegularFile(lock, owner) || ::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
         ::close(lockFd);  // another's, or still running
         return;
     }
-    for (const std::string& file : files) {
-        struct stat status {};
-        if (::fstatat(folderFd, file.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && isOwnedRegularFile(status, owner)) {
-            ::unlinkat(folderFd, file.c_str(), 0);
-        }
-    }
-    if (lockFd < 0) return;
+    for (const std::string& file : files.staged) removeOwnedRegularFile(folderFd, file, owner, false);
+    const bool committed = wasCommitted(lockFd);
+    for (const std::string& file : files.keptAside) removeOwnedRegularFile(folderFd, file, owner, !committed);
     struct stat named {};
     if (::fstatat(folderFd, lockName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == lock.st_ino &&
         named.st_dev == lock.st_dev) {
@@ -110,7 +133,13 @@ void RunFiles::nameWith(long index, const char* ending, char* name) const {
 }
 
 void RunFiles::stagedName(long index, char* name) const { nameWith(index, ".part", name); }
-void RunFiles::movedAsideName(long index, char* name) const { nameWith(index, ".old", name); }
+void RunFiles::keptAsideName(long index, char* name) const { nameWith(index, ".old", name); }
+
+void RunFiles::markCommitted() const {
+    if (::pwrite(lockFd_, kCommitted, sizeof(kCommitted) - 1, 0) != ssize_t(sizeof(kCommitted) - 1)) {
+        // Without the mark, the files kept aside that this run fails to remove stay for good: no data is lost.
+    }
+}
 
 void removeFilesOfEndedRuns(int folderFd, uid_t owner) {
     const int listFd = ::dup(folderFd);
@@ -122,13 +151,14 @@ void removeFilesOfEndedRuns(int folderFd, uid_t owner) {
     }
     ::rewinddir(folder);
     static const std::regex kRunFile(R"(\.quorvalline-([0-9]+-[0-9a-f]{8})(\.lock|-[0-9]+\.(part|old)))");
-    std::map<std::string, std::vector<std::string>> filesOfRun;  // the staged and moved-aside files of each run
+    std::map<std::string, RunFileNames> filesOfRun;
     while (const dirent* entry = ::readdir(folder)) {
         std::cmatch match;
         const char* name = entry->d_name;
         if (std::strncmp(name, kPrefix, sizeof(kPrefix) - 1) != 0 || !std::regex_match(name, match, kRunFile)) continue;
-        std::vector<std::string>& files = filesOfRun[match[1].str()];
-        if (match[2] != ".lock") files.push_back(name);
+        RunFileNames& files = filesOfRun[match[1].str()];
+        if (match[3] == "part") files.staged.push_back(name);
+        if (match[3] == "old") files.keptAside.push_back(name);
     }
     ::closedir(folder);
 

@@ -1,5 +1,5 @@
-// The hidden files one render keeps in its output folder until it commits: a lock file that it holds for as long
-// as it runs, each frame staged under a name of its own, and each replaced file moved aside while the frames go
+// The hidden files one render keeps in an output folder until it commits: a lock file that it holds for as long
+// as it runs, each frame staged under a name of its own, and each replaced file kept aside while the frames go
 // into place. Every name is ".quorvalline-PID-RUN" plus a short ending, so it stays far within the system's name
 // length whatever the output's name, and a later render can tell the files of a run that has ended (its lock is
 // free, or gone) from those of one that still runs.
@@ -21,9 +21,11 @@ public:
     // Names in the folder, written into `name` (at least kNameSize bytes). Safe in a signal handler.
     static constexpr size_t kNameSize = 64;
     void stagedName(long index, char* name) const;
-    void movedAsideName(long index, char* name) const;
-    const char* lockName() const { return lockName_; }
+    void keptAsideName(long index, char* name) const;
 
+    // Records in the lock file that every frame of the run is in place, so that the files it kept aside are
+    // no one's only copy any more: a run that ends before it has removed them leaves them to the next.
+    void markCommitted() const;
     // Removes the lock file; safe in a signal handler.
     void removeLock() const;
 
@@ -37,7 +39,9 @@ private:
 };
 
 // Removes, from the open folder, the hidden files of renders that have ended without cleaning up (killed outright):
-// only regular files, only those owned by `owner`, never those of a render whose lock is still held.
+// only regular files, only those owned by `owner`, never those of a render whose lock is still held, and never the
+// only copy of a file that a render replaced: a file kept aside goes only when its run had put every frame in
+// place, or when it still has another name.
 void removeFilesOfEndedRuns(int folderFd, uid_t owner);
 
 }  // namespace cli

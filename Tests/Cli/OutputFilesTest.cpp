@@ -17,19 +17,13 @@
 
 #include "HostError.h"
 #include "OutputFiles.h"
+#include "OutputFixtures.h"
 #include "Render/ImageFiles.h"
 #include "RunFiles.h"
 #include "TestSupport.h"
 
 namespace {
 namespace fs = std::filesystem;
-
-// A small frame that says which one it is: every channel of every pixel is `shade`.
-host::Image frame(float shade) {
-    host::Image image(4, 3);
-    std::fill(image.rgba.begin(), image.rgba.end(), shade);
-    return image;
-}
 
 // "prefix" + number + "suffix".
 std::string numbered(const char* prefix, long number, const char* suffix) {
@@ -38,31 +32,12 @@ std::string numbered(const char* prefix, long number, const char* suffix) {
     return name += suffix;
 }
 
-float shadeOf(const fs::path& file) { return host::readImage(file.string()).rgba[0]; }
+using qvtest::hiddenNamesIn;
+using qvtest::namesIn;
+using qvtest::shadeOf;
 
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::vector<std::string> hiddenNamesIn(const fs::path& folder) {
-    std::vector<std::string> names = namesIn(folder);
-    std::erase_if(names, [](const std::string& name) { return name[0] != '.'; });
-    return names;
-}
-
-// The message the constructor or commit throws, or "".
-template <typename Work>
-std::string failure(Work work) {
-    try {
-        work();
-        return "";
-    } catch (const host::HostError& e) {
-        return e.what();
-    }
-}
+host::Image frame(float shade) { return qvtest::frameOfShade(shade); }
+std::string failure(const std::function<void()>& work) { return qvtest::failureOf(work); }
 
 class OutputFilesTest : public ::testing::Test {
 protected:
@@ -88,7 +63,7 @@ TEST_F(OutputFilesTest, PutFramesInPlaceOnlyWhenTheRenderFinishes) {
     std::ofstream(at("kept/f_01.png")) << "an earlier render";
     {
         // A render that fails after two frames: the frames, and the folders it made for them, go again.
-        cli::OutputFiles outputs(pattern, 0, 3);
+        cli::OutputFiles outputs({{pattern, 0, 3}});
         EXPECT_TRUE(fs::is_directory(at("new/deeper")));
         outputs.stage(0, card, 8);
         outputs.stage(1, card, 8);
@@ -96,12 +71,12 @@ TEST_F(OutputFilesTest, PutFramesInPlaceOnlyWhenTheRenderFinishes) {
     EXPECT_FALSE(fs::exists(at("new")));
     {
         // Over an earlier render's files: untouched until the new render is complete.
-        cli::OutputFiles outputs(at("kept/f_%02d.png").string(), 1, 1);
+        cli::OutputFiles outputs({{at("kept/f_%02d.png").string(), 1, 1}});
         outputs.stage(0, card, 8);
         EXPECT_EQ(qvtest::readText(at("kept/f_01.png")), "an earlier render");
     }
     EXPECT_EQ(qvtest::readText(at("kept/f_01.png")), "an earlier render");
-    cli::OutputFiles outputs(at("kept/f_%02d.png").string(), 1, 1);
+    cli::OutputFiles outputs({{at("kept/f_%02d.png").string(), 1, 1}});
     outputs.stage(0, card, 8);
     outputs.commit();
     EXPECT_EQ(host::readImage(at("kept/f_01.png").string()).width, 4);
@@ -132,7 +107,7 @@ TEST_F(OutputFilesTest, NamesThatAreNotRegularFilesAreRefusedBeforeAnythingIsWri
         {at("socket.png").string(), 1, at("socket.png").string() + "': it is a socket"},
     };
     for (const auto& [pattern, frames, message] : cases) {
-        EXPECT_EQ(failure([&] { cli::OutputFiles(pattern, 0, frames); }),
+        EXPECT_EQ(failure([&] { cli::OutputFiles({{pattern, 0, frames}}); }),
                   "cannot write '" + message + "; only a regular file is replaced");
         EXPECT_EQ(namesIn(dir.path()), before) << pattern;
         EXPECT_EQ(namesIn(at("seq")), std::vector<std::string>{"f_3.png"});
@@ -149,9 +124,9 @@ TEST_F(OutputFilesTest, AReplacedFileKeepsItsPermissionBits) {
     std::ofstream(at("shared.png")) << "old";
     fs::permissions(at("shared.png"), fs::perms(0640));
     const mode_t mask = umask(022);
-    cli::OutputFiles outputs(at("%d.png").string(), 0, 1);
+    cli::OutputFiles outputs({{at("%d.png").string(), 0, 1}});
     outputs.stage(0, frame(64 / 255.0f), 8);
-    cli::OutputFiles replacing(at("shared.png").string(), 0, 1);
+    cli::OutputFiles replacing({{at("shared.png").string(), 0, 1}});
     replacing.stage(0, frame(64 / 255.0f), 8);
     outputs.commit();
     replacing.commit();
@@ -166,7 +141,7 @@ TEST_F(OutputFilesTest, AReplacedFileKeepsItsPermissionBits) {
 TEST_F(OutputFilesTest, ANameThatChangedDuringTheRenderStopsTheCommitBeforeItsFirstRename) {
     earlierRender();
     {
-        cli::OutputFiles outputs(at("kept/f_%02d.png").string(), 0, 10);
+        cli::OutputFiles outputs({{at("kept/f_%02d.png").string(), 0, 10}});
         for (long i = 0; i < 10; ++i) outputs.stage(i, frame(0.5f), 8);
         fs::remove(at("kept/f_05.png"));
         fs::create_directory(at("kept/f_05.png"));
@@ -185,7 +160,7 @@ TEST_F(OutputFilesTest, ARenameThatFailsMidwayPutsBackWhatWasThere) {
     earlierRender();
     fs::remove(at("kept/f_07.png"));  // a new name among the old ones
     {
-        cli::OutputFiles outputs(at("kept/f_%02d.png").string(), 0, 10);
+        cli::OutputFiles outputs({{at("kept/f_%02d.png").string(), 0, 10}});
         for (long i = 0; i < 10; ++i) outputs.stage(i, frame(0.5f), 8);
         const std::vector<std::string> hidden = hiddenNamesIn(at("kept"));
         const auto lock = std::find_if(hidden.begin(), hidden.end(), [](const std::string& n) { return n.ends_with(".lock"); });
@@ -208,14 +183,14 @@ TEST_F(OutputFilesTest, ARenameThatFailsMidwayPutsBackWhatWasThere) {
 TEST_F(OutputFilesTest, HiddenNamesStayShortAndMessagesNameTheUsersFile) {
     const std::string longest = std::string(251, 'n') + ".png";
     {
-        cli::OutputFiles outputs(at(longest).string(), 0, 1);
+        cli::OutputFiles outputs({{at(longest).string(), 0, 1}});
         outputs.stage(0, frame(3 / 65535.0f), 16);
         for (const std::string& name : hiddenNamesIn(dir.path())) EXPECT_LE(name.size(), 64u) << name;
         outputs.commit();
     }
     EXPECT_EQ(shadeOf(at(longest)), 3 / 65535.0f);
     const std::string tooLong = std::string(252, 'n') + ".png";
-    EXPECT_EQ(failure([&] { cli::OutputFiles(at(tooLong).string(), 0, 1); }),
+    EXPECT_EQ(failure([&] { cli::OutputFiles({{at(tooLong).string(), 0, 1}}); }),
               "cannot write '" + at(tooLong).string() + "': File name too long");
     EXPECT_EQ(hiddenNamesIn(dir.path()), std::vector<std::string>{});
 }
@@ -234,7 +209,7 @@ TEST_F(OutputFilesTest, RendersStartedAtOnceShareTheNewFolderTheyMake) {
             renders.emplace_back([&, r] {
                 start.arrive_and_wait();
                 failures[size_t(r)] = failure([&] {
-                    cli::OutputFiles outputs(names[size_t(r)].string(), 0, 1);
+                    cli::OutputFiles outputs({{names[size_t(r)].string(), 0, 1}});
                     outputs.stage(0, frame(0.5f), 8);
                     outputs.commit();
                 });
@@ -248,7 +223,7 @@ TEST_F(OutputFilesTest, RendersStartedAtOnceShareTheNewFolderTheyMake) {
 
 TEST_F(OutputFilesTest, AFailedFolderCreationRemovesTheFoldersItMade) {
     const fs::path folder = at("new/deeper/" + std::string(300, 'x'));
-    const std::string message = failure([&] { cli::OutputFiles((folder / "f.png").string(), 0, 1); });
+    const std::string message = failure([&] { cli::OutputFiles({{(folder / "f.png").string(), 0, 1}}); });
     EXPECT_EQ(message, "cannot write into '" + folder.string() + "': File name too long");
     EXPECT_FALSE(fs::exists(at("new")));
 }
@@ -256,7 +231,7 @@ TEST_F(OutputFilesTest, AFailedFolderCreationRemovesTheFoldersItMade) {
 // What a render in several steps at once will do: frames encoded on other threads, in any order.
 TEST_F(OutputFilesTest, FramesStagedFromSeveralThreadsGoInPlaceInOneCommit) {
     constexpr long kFrames = 24;
-    cli::OutputFiles outputs(at("seq/f_%03d.png").string(), 100, kFrames);
+    cli::OutputFiles outputs({{at("seq/f_%03d.png").string(), 100, kFrames}});
     std::vector<std::thread> encoders;
     for (long first = 0; first < 4; ++first) {
         encoders.emplace_back([&, first] {
@@ -271,15 +246,26 @@ TEST_F(OutputFilesTest, FramesStagedFromSeveralThreadsGoInPlaceInOneCommit) {
     EXPECT_EQ(hiddenNamesIn(at("seq")), std::vector<std::string>{});
 }
 
-// The files of renders killed outright: removed once their lock is free or gone; kept while another render holds
-// its lock, when they are another user's, or when they are not regular files.
-TEST_F(OutputFilesTest, OnlyTheHiddenFilesOfEndedRunsOfTheSameUserAreRemoved) {
-    const char* ended[] = {".quorvalline-11-0000000a.lock", ".quorvalline-11-0000000a-0.part",
-                           ".quorvalline-11-0000000a-3.old", ".quorvalline-12-0000000b-2.part"};
-    const char* kept[] = {".quorvalline-13-0000000c.lock", ".quorvalline-13-0000000c-0.part", ".quorvalline-notes",
-                          "frame.png"};
+// The files of renders killed outright: what was staged goes once the run's lock is free or gone; a file that a
+// run kept aside goes only when it is no one's only copy: the run had put every frame in place (its lock says so),
+// or the file has another name. Nothing goes while another render holds its lock, and nothing of another user's or
+// that is not a regular file.
+TEST_F(OutputFilesTest, TheHiddenFilesOfEndedRunsGoButNeverTheOnlyCopyOfAReplacedFile) {
+    const char* ended[] = {
+        ".quorvalline-11-0000000a.lock", ".quorvalline-11-0000000a-0.part", ".quorvalline-11-0000000a-4.old",
+        ".quorvalline-12-0000000b-2.part",                                     // its lock is gone
+        ".quorvalline-15-0000000e.lock", ".quorvalline-15-0000000e-1.old",   // it had put every frame in place
+    };
+    const char* kept[] = {".quorvalline-11-0000000a-3.old",  // the only copy of a file its render replaced
+                          ".quorvalline-12-0000000b-1.old",  // its lock, which would say, is gone
+                          ".quorvalline-13-0000000c.lock", ".quorvalline-13-0000000c-0.part",  // still running
+                          ".quorvalline-notes", "frame.png"};
     for (const char* name : ended) std::ofstream(at(name)) << "";
     for (const char* name : kept) std::ofstream(at(name)) << "";
+    std::ofstream(at(".quorvalline-15-0000000e.lock")) << "committed\n";
+    // Kept aside, but the render ended before it replaced the file: the file still has its own name.
+    fs::remove(at(".quorvalline-11-0000000a-4.old"));
+    fs::create_hard_link(at("frame.png"), at(".quorvalline-11-0000000a-4.old"));
     fs::create_directory(at(".quorvalline-14-0000000d-1.part"));
     const int running = open(at(".quorvalline-13-0000000c.lock").c_str(), O_RDONLY);
     ASSERT_EQ(flock(running, LOCK_EX), 0);

@@ -1,0 +1,46 @@
+// The file-system calls of this test program, as the output files make them, with faults put in on request: the
+// program ended, a signal raised, a call failed or paused at a chosen step, file systems without second names or
+// swaps, and threads held at a staged file's creation. The calls are this program's own definitions of linkat,
+// renameat, renameat2, unlinkat and openat, which pass through to the system's until a plan is armed.
+#pragma once
+
+#include <atomic>
+
+namespace qvtest::faults {
+
+// Steps are the calls that change names: linkat, renameat, renameat2 and unlinkat, counted from 1 once armed.
+struct Plan {
+    int endAtStep = 0;             // the program ends (_exit(kEnded)) instead of making this step
+    int signalAtStep = 0;          // `signal` is raised just before this step
+    int signal = 0;
+    int failAtStep = 0;            // this step fails with `failure`
+    int failure = 0;
+    int pauseAtStep = 0;           // before this step: writes a byte to `pausedFd`, then waits for one from `resumeFd`
+    int pausedFd = -1;
+    int resumeFd = -1;
+    bool noSecondNames = false;    // linkat fails with EPERM, as on a file system without hard links
+    bool noSwaps = false;          // renameat2 with RENAME_EXCHANGE fails with EINVAL
+};
+constexpr int kEnded = 99;
+
+// In this process, from now on (in a child process: nothing is ever disarmed).
+void arm(const Plan& plan);
+
+// Where a staged file ("*.part") is created: with `hold` set, openat waits, before it creates the file, until
+// `release` is set, and notes `waiting`; after, held or not, it notes `created`.
+struct StagedFileGate {
+    std::atomic<bool> hold{false};
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> created{false};
+};
+StagedFileGate& stagedFileGate();
+
+// Waits politely (the sanitizers deliver signals at such calls) until `done()`. Safe in a signal handler.
+void pauseBriefly();
+template <typename Done>
+void waitUntil(Done done) {
+    while (!done()) pauseBriefly();
+}
+
+}  // namespace qvtest::faults

@@ -1,0 +1,254 @@
+// Putting a command's files in place when it is ended at any moment, when commands write into one folder at once,
+// and when the files it replaces are another user's: every final name holds its earlier file or its new one, and no
+// copy of a replaced file is lost.
+#include <gtest/gtest.h>
+
+#include <barrier>
+#include <cerrno>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "FileCallFaults.h"
+#include "OutputFiles.h"
+#include "OutputFixtures.h"
+#include "RunFiles.h"
+#include "TestSupport.h"
+
+namespace {
+namespace fs = std::filesystem;
+using qvtest::ChildEnd;
+using qvtest::faults::Plan;
+
+constexpr char kPngStart[] = "\x89PNG";
+
+class OutputCommit : public ::testing::Test {
+protected:
+    qvtest::TempDir dir;
+    fs::path at(const std::string& name) const { return dir.path() / name; }
+
+    // Frames 0 to 4 of "kept/f_%d.png": 0, 1 and 3 replace files of an earlier render ("old 0", ...), 2 and 4 are
+    // new names.
+    static constexpr int kFrames = 5;
+    static bool replaces(int frame) { return frame != 2 && frame != 4; }
+    std::string finalName(int frame) const { return at("kept/f_" + std::to_string(frame) + ".png").string(); }
+    void earlierRender() const {
+        fs::create_directories(at("kept"));
+        for (int frame = 0; frame < kFrames; ++frame) {
+            fs::remove(finalName(frame));
+            if (replaces(frame)) std::ofstream(finalName(frame)) << "old " << frame;
+        }
+    }
+    // Stages the frames and commits them with the plan armed; the process's exit status says how it went.
+    int commitWith(const Plan& plan, float shade = 128 / 255.0f) const {
+        try {
+            cli::OutputFiles outputs({{at("kept/f_%d.png").string(), 0, kFrames}});
+            for (int frame = 0; frame < kFrames; ++frame) outputs.stage(frame, qvtest::frameOfShade(shade), 8);
+            qvtest::faults::arm(plan);
+            outputs.commit();
+            return 0;
+        } catch (const std::exception&) {
+            return 1;
+        }
+    }
+    // Each final name holds its earlier file or its new frame; returns which frames are new.
+    std::vector<bool> expectOldOrNew(const std::string& context) const {
+        std::vector<bool> isNew;
+        for (int frame = 0; frame < kFrames; ++frame) {
+            const std::string text = fs::exists(finalName(frame)) ? qvtest::readText(finalName(frame)) : "(none)";
+            const bool placed = text.starts_with(kPngStart);
+            isNew.push_back(placed);
+            if (!placed) {
+                EXPECT_EQ(text, replaces(frame) ? "old " + std::to_string(frame) : "(none)") << context << ", frame "
+                                                                                             << frame;
+            }
+        }
+        return isNew;
+    }
+    // Whether the command had put every frame in place: its lock says so, or it has ended its commit.
+    bool committed() const {
+        for (const std::string& name : qvtest::hiddenNamesIn(at("kept"))) {
+            if (name.ends_with(".lock") && qvtest::readText(at("kept/" + name)) == "committed\n") return true;
+        }
+        return qvtest::hiddenNamesIn(at("kept")).empty();
+    }
+    // The earlier files that are not at their names any more, each once among the files kept aside.
+    void expectEveryReplacedFileKept(const std::vector<bool>& isNew, const std::string& context) const {
+        std::multiset<std::string> kept;
+        for (const std::string& name : qvtest::hiddenNamesIn(at("kept"))) {
+            if (name.ends_with(".old")) kept.insert(qvtest::readText(at("kept/" + name)));
+        }
+        for (int frame = 0; frame < kFrames; ++frame) {
+            if (!replaces(frame) || !isNew[size_t(frame)]) continue;
+            EXPECT_EQ(kept.count("old " + std::to_string(frame)), 1u) << context << ", frame " << frame;
+        }
+    }
+    // What the next command into the folder does first.
+    void removeFilesOfEndedRuns() const {
+        const int folder = open(at("kept").c_str(), O_RDONLY | O_DIRECTORY);
+        cli::removeFilesOfEndedRuns(folder, geteuid());
+        close(folder);
+    }
+};
+
+// The commit is ended before each of its calls that change a name in turn (as kill -9 would end it), on a file
+// system with hard links and swaps, one without hard links (files kept aside are copies), and one without swaps.
+TEST_F(OutputCommit, EndedAtAnyStepEachNameHoldsItsOldOrNewFileAndNoReplacedFileIsLost) {
+    const std::map<std::string, Plan> fileSystems = {
+        {"hard links and swaps", {}}, {"no hard links", {.noSecondNames = true}}, {"no swaps", {.noSwaps = true}}};
+    for (const auto& [fileSystem, plan] : fileSystems) {
+        for (int step = 1;; ++step) {
+            const std::string context = fileSystem + ", ended at step " + std::to_string(step);
+            earlierRender();
+            Plan ending = plan;
+            ending.endAtStep = step;
+            const ChildEnd end = qvtest::inChild([&] { return commitWith(ending); });
+            ASSERT_TRUE(end.status == qvtest::faults::kEnded || end.status == 0) << context << ": " << end.status;
+
+            const std::vector<bool> isNew = expectOldOrNew(context);
+            const bool complete = committed();
+            if (!complete) expectEveryReplacedFileKept(isNew, context);
+            removeFilesOfEndedRuns();
+            EXPECT_EQ(expectOldOrNew(context + ", then cleaned up"), isNew);
+            if (!complete) expectEveryReplacedFileKept(isNew, context + ", then cleaned up");
+            if (complete) {
+                EXPECT_EQ(isNew, std::vector<bool>(kFrames, true)) << context;
+            }
+            for (const std::string& name : qvtest::hiddenNamesIn(at("kept"))) {
+                EXPECT_TRUE(name.ends_with(".old")) << context << ": " << name << " left";
+            }
+            if (end.status == 0) {
+                EXPECT_EQ(isNew, std::vector<bool>(kFrames, true)) << context;
+                EXPECT_EQ(qvtest::hiddenNamesIn(at("kept")), std::vector<std::string>{}) << context;
+                break;
+            }
+            fs::remove_all(at("kept"));
+        }
+        fs::remove_all(at("kept"));
+    }
+}
+
+// A commit that fails midway takes back what it placed: with another command's commit into the same folder waiting
+// for its turn, that one's frames are all in place at the end (once, the failing one put the earlier files back over
+// them, and the other still exited 0).
+TEST_F(OutputCommit, CommitsIntoOneFolderTakeTurnsSoAFailingOneTakesBackOnlyItsOwnFiles) {
+    earlierRender();
+    int paused[2], resume[2];
+    ASSERT_EQ(pipe(paused), 0);
+    ASSERT_EQ(pipe(resume), 0);
+    // The first pauses after its first frame is in place, then fails at its next step.
+    const pid_t failing = qvtest::startChild([&] {
+        return commitWith({.failAtStep = 5, .failure = EIO, .pauseAtStep = 5, .pausedFd = paused[1],
+                           .resumeFd = resume[0]},
+                          64 / 255.0f);
+    });
+    char byte = 0;
+    ASSERT_EQ(read(paused[0], &byte, 1), 1);
+    const pid_t other = qvtest::startChild([&] { return commitWith({}, 192 / 255.0f); });
+    // The other waits for the folder's lock (or, were there none, has finished).
+    qvtest::faults::waitUntil([&] {
+        std::ifstream locks("/proc/locks");
+        for (std::string line; std::getline(locks, line);) {
+            const bool waiting = line.find("-> FLOCK") != std::string::npos;
+            if (waiting && line.find(" " + std::to_string(other) + " ") != std::string::npos) return true;
+        }
+        siginfo_t ended{};
+        return waitid(P_PID, id_t(other), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == other;
+    });
+    ASSERT_EQ(write(resume[1], &byte, 1), 1);
+    EXPECT_EQ(qvtest::waitForChild(failing).status, 1);
+    EXPECT_EQ(qvtest::waitForChild(other).status, 0);
+    for (int frame = 0; frame < kFrames; ++frame) EXPECT_EQ(qvtest::shadeOf(finalName(frame)), 192 / 255.0f) << frame;
+    EXPECT_EQ(qvtest::hiddenNamesIn(at("kept")), std::vector<std::string>{});
+    for (const int fd : {paused[0], paused[1], resume[0], resume[1]}) close(fd);
+}
+
+// Once, 4 of 688 renders of one name at once failed with "File exists" or "No such file or directory".
+TEST_F(OutputCommit, CommandsWritingOneNameAtOnceAllSucceed) {
+    constexpr int kCommands = 8, kRounds = 25;
+    std::barrier start(kCommands);
+    std::vector<std::string> failures;
+    std::mutex mutex;
+    std::vector<std::thread> commands;
+    for (int c = 0; c < kCommands; ++c) {
+        commands.emplace_back([&, c] {
+            for (int round = 0; round < kRounds; ++round) {
+                start.arrive_and_wait();
+                const std::string failure = qvtest::failureOf([&] {
+                    cli::OutputFiles outputs({{at("one.png").string()}});
+                    outputs.stage(0, qvtest::frameOfShade(float(c) / 255.0f), 8);
+                    outputs.commit();
+                });
+                const std::lock_guard<std::mutex> lock(mutex);
+                if (!failure.empty()) failures.push_back(failure);
+            }
+        });
+    }
+    for (std::thread& command : commands) command.join();
+    EXPECT_EQ(failures, std::vector<std::string>{});
+    EXPECT_EQ(qvtest::namesIn(dir.path()), std::vector<std::string>{"one.png"});
+}
+
+// As root, a replaced file of another user's once became root's, which its owner could no longer read.
+TEST_F(OutputCommit, AReplacedFileKeepsItsOwnerGroupAndPermissionBitsButNoSetIdBits) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user takes root";
+    constexpr uid_t kNobody = 65534;
+    constexpr gid_t kNogroup = 65534;
+    std::ofstream(at("theirs.png")) << "old";
+    ASSERT_EQ(chown(at("theirs.png").c_str(), kNobody, kNogroup), 0);
+    ASSERT_EQ(chmod(at("theirs.png").c_str(), 06640), 0);
+    for (const Plan& plan : {Plan{}, Plan{.noSecondNames = true}, Plan{.noSwaps = true}}) {
+        const ChildEnd end = qvtest::inChild([&] {
+            cli::OutputFiles outputs({{at("theirs.png").string()}});
+            outputs.stage(0, qvtest::frameOfShade(128 / 255.0f), 8);
+            qvtest::faults::arm(plan);
+            outputs.commit();
+            return 0;
+        });
+        ASSERT_EQ(end.status, 0);
+        struct stat status {};
+        ASSERT_EQ(stat(at("theirs.png").c_str(), &status), 0);
+        EXPECT_EQ(status.st_uid, kNobody);
+        EXPECT_EQ(status.st_gid, kNogroup);
+        EXPECT_EQ(status.st_mode & 07777, 0640u);
+        EXPECT_TRUE(qvtest::readText(at("theirs.png")).starts_with(kPngStart));
+        ASSERT_EQ(chmod(at("theirs.png").c_str(), 06640), 0);
+    }
+}
+
+// Two outputs in two folders (the panel's pictures) are one set: a failure at the second takes back the first.
+TEST_F(OutputCommit, OutputsInSeveralFoldersGoInPlaceTogetherOrNotAtAll) {
+    fs::create_directories(at("a"));
+    fs::create_directories(at("b"));
+    std::ofstream(at("a/panel.png")) << "old panel";
+    std::ofstream(at("b/window.png")) << "old window";
+    const auto commitBoth = [&](const Plan& plan) {
+        return qvtest::inChild([&] {
+            try {
+                cli::OutputFiles outputs({{at("a/panel.png").string()}, {at("b/window.png").string()}});
+                outputs.stage(0, qvtest::frameOfShade(128 / 255.0f), 8);
+                outputs.stage(1, qvtest::frameOfShade(128 / 255.0f), 8);
+                qvtest::faults::arm(plan);
+                outputs.commit();
+                return 0;
+            } catch (const std::exception&) {
+                return 1;
+            }
+        });
+    };
+    // The steps: keep a/panel.png aside, swap it in, remove its second name; keep b/window.png aside, ...
+    EXPECT_EQ(commitBoth({.failAtStep = 5, .failure = EIO}).status, 1);
+    EXPECT_EQ(qvtest::readText(at("a/panel.png")), "old panel");
+    EXPECT_EQ(qvtest::readText(at("b/window.png")), "old window");
+    EXPECT_EQ(qvtest::hiddenNamesIn(at("a")), std::vector<std::string>{});
+    EXPECT_EQ(qvtest::hiddenNamesIn(at("b")), std::vector<std::string>{});
+    EXPECT_EQ(commitBoth({}).status, 0);
+    EXPECT_EQ(qvtest::shadeOf(at("a/panel.png")), 128 / 255.0f);
+    EXPECT_EQ(qvtest::shadeOf(at("b/window.png")), 128 / 255.0f);
+}
+
+}  // namespace
