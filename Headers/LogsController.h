@@ -8,16 +8,15 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
-#if QV_TARGET_WINDOWS
-#include "Win32.h"
-#endif
+#include "LogFiles.h"
+#include "LogLocation.h"
 
 class Logger {
 public:
@@ -38,19 +37,31 @@ private:
 
 namespace qvlog {
 
-// Stores the log's folder and file paths. A path that the 260-character buffers cannot hold whole empties both
-// and throws: lines appended at a cut path would grow a stray file that no set-up resets.
+// Stores the log's folder and file paths; throws when the 260-character buffers cannot hold them whole: lines
+// appended at a cut path would grow a stray file that no set-up resets.
 inline void storePaths(Logger& logger, const std::string& folder, const std::string& file) {
-    const auto refuse = [&logger](const char* what, const std::string& path) {
-        logger.logFile[0] = '\0';
-        logger.logDir[0] = '\0';
+    const auto refuse = [](const char* what, const std::string& path) {
         throw std::length_error(std::string("Log ") + what + " path is longer than " +
-                                std::to_string(sizeof(logger.logFile) - 1) + " characters: " + path);
+                                std::to_string(sizeof(Logger::logFile) - 1) + " characters: " + path);
     };
     if (folder.size() >= sizeof(logger.logDir)) refuse("folder", folder);
     if (file.size() >= sizeof(logger.logFile)) refuse("file", file);
     std::memcpy(logger.logFile, file.c_str(), file.size() + 1);
     std::memcpy(logger.logDir, folder.c_str(), folder.size() + 1);
+}
+
+// Takes the log's location once its paths fit and its folder may hold the log (prepareFolder); returns whether the
+// folder was created. Otherwise both paths are emptied, so that later lines reach the debug output only, and the
+// reason is thrown.
+inline bool takeLocation(Logger& logger, const LogLocation& location) {
+    try {
+        storePaths(logger, location.folder, location.file);
+        return prepareFolder(location.folder);
+    } catch (...) {
+        logger.logFile[0] = '\0';
+        logger.logDir[0] = '\0';
+        throw;
+    }
 }
 
 // The part of a compile-time source path after its last separator.
@@ -170,10 +181,8 @@ static inline void spdlog_log(std::stringstream stream) {
 }
 
 static inline void simple_log(const std::string& message, const std::string& path) {
-    std::ofstream file;
-    file.rdbuf()->pubsetbuf(nullptr, 0);  // one write per line, so lines of concurrent callers stay whole
-    file.open(path, std::ios::out | std::ios::app);
-    if (!file.is_open()) {
+    const int file = qvlog::openForAppend(path);
+    if (file < 0) {
         // One write for the whole line, so that lines of concurrent callers stay whole.
         static constexpr char kFailure[] = "Failed to open log file.\n";
         std::cerr.write(kFailure, sizeof(kFailure) - 1);
@@ -186,7 +195,9 @@ static inline void simple_log(const std::string& message, const std::string& pat
     char stamp[32];
     std::strftime(stamp, sizeof(stamp), "%Y-%m-%d %H:%M:%S", &local);
     const std::string line = std::string(stamp) + " " + message + "\n";
-    file.write(line.data(), static_cast<std::streamsize>(line.size()));
+    // One write per line, so that lines of concurrent callers stay whole; a line that cannot be written is lost.
+    [[maybe_unused]] const ssize_t written = ::write(file, line.data(), line.size());
+    ::close(file);
 }
 
 static inline void output_debug(const std::ostringstream& stream) {
@@ -217,42 +228,30 @@ static inline void output_debug(const std::ostringstream& stream) {
         spdlog_log(std::move(qv_line)); \
     } while (0)
 
-// Chooses the log file and folder, deletes the previous log and creates the folder when it is missing.
-// Returns an empty text, or the failure message that has also been logged.
+// Chooses the log file and folder, creates the folder when it is missing, refuses one that another user could write
+// into, and deletes the previous log. Returns an empty text, or the failure message that has also been logged.
 inline std::string LoggerInit(const std::string& bundleIdentifier, const std::string& makerFolder) {
     try {
         Logger* data = Logger::getInstance().getData();
 #if QV_TARGET_WINDOWS
-        // The system's own separator: a backslash on Windows, matching the temporary path it hands back.
-        const std::string separator(1, std::filesystem::path::preferred_separator);
-        char tempPath[MAX_PATH];
-        const DWORD length = GetTempPathA(MAX_PATH, tempPath);
-        if (length == 0 || length >= MAX_PATH) {
-            const std::string message = "Failed to get temp path on Windows.";
-            QV_LOG_ERROR(message);
-            return message;
-        }
-        const std::string folder = std::string(tempPath, length) + makerFolder + separator;
-        const std::string file = folder + bundleIdentifier + ".log";
-        qvlog::storePaths(*data, folder, file);
-        DeleteFileA(file.c_str());
+        const std::optional<qvlog::LogLocation> location = qvlog::windowsLogLocation(bundleIdentifier, makerFolder);
+        const char* noLocation = "Failed to get temp path on Windows.";
 #else
-        const char* home = std::getenv("HOME");
-        if (!home) {
-            const std::string message = "Failed to get HOME environment variable.";
-            QV_LOG_ERROR(message);
-            return message;
-        }
-        const std::string folder = std::string(home) + "/Desktop/" + makerFolder + "/";
-        const std::string file = folder + bundleIdentifier + ".log";
-        qvlog::storePaths(*data, folder, file);
-        std::error_code ignored;
-        std::filesystem::remove(file, ignored);
+        const std::optional<qvlog::LogLocation> location = qvlog::macLogLocation(bundleIdentifier, makerFolder);
+        const char* noLocation = "Failed to get HOME environment variable.";
 #endif
-        if (!std::filesystem::exists(folder)) {
-            std::filesystem::create_directories(folder);
-            QV_LOG("Folder \"" << folder << "\" doesn't exist. Creating...");
+        if (!location) {
+            QV_LOG_ERROR(noLocation);
+            return noLocation;
         }
+        const bool created = qvlog::takeLocation(*data, *location);
+#if QV_TARGET_WINDOWS
+        DeleteFileA(location->file.c_str());
+#else
+        std::error_code ignored;
+        std::filesystem::remove(location->file, ignored);
+#endif
+        if (created) QV_LOG("Folder \"" << location->folder << "\" doesn't exist. Creating...");
         return "";
     } catch (const std::exception& e) {
         const std::string message = std::string("An error occurred in LoggerInit: ") + e.what();

@@ -1,11 +1,14 @@
 #include "PluginSession.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "ErrorNames.h"
+#include "LogLocation.h"
 #include "PluginModule.h"
+#include "Quorvalline_Registration.h"
 
 namespace cli {
 namespace {
@@ -21,17 +24,18 @@ PF_GPU_Framework hostFramework(Framework framework) {
     }
 }
 
-// The plug-in logs into the desktop's "Vantorell" folder on macOS and the temporary folder's on Windows.
+// Where the form writes its log, by the rule the form itself follows; "" when it has no place for one.
 std::string pluginLogPath(host::PluginForm form) {
-    const std::string file = "Vantorell/com.vtl.quorvalline.log";
-    if (form == host::PluginForm::MacOS) {
-        const char* home = std::getenv("HOME");
-        return std::string(home ? home : "") + "/Desktop/" + file;
-    }
-    const char* temporary = std::getenv("TMPDIR");
-    std::string folder = temporary && *temporary ? temporary : "/tmp/";
-    if (folder.back() != '/') folder += '/';
-    return folder + file;
+    const std::optional<qvlog::LogLocation> location =
+        form == host::PluginForm::MacOS
+            ? qvlog::macLogLocation(registration::kBundleIdentifier, registration::kMakerFolder)
+            : qvlog::windowsLogLocation(registration::kBundleIdentifier, registration::kMakerFolder);
+    return location ? location->file : "";
+}
+
+// Whether global set-up set the plug-in's log up: it welcomes the user in the log only then.
+bool setUpItsLog(const std::vector<std::string>& setUpLines) {
+    return std::find(setUpLines.begin(), setUpLines.end(), "KWT :: Welcome!") != setUpLines.end();
 }
 
 // The plug-in's last error message among its lines: an error line's text, except the line with which its entry
@@ -62,11 +66,11 @@ PluginSession::PluginSession(host::HostApplication& app, Framework framework, Pl
     module_ = std::make_unique<host::PluginModule>(framework == Framework::Metal ? host::defaultMacModulePath()
                                                                                   : host::defaultWindowsModulePath());
     effect_ = std::make_unique<host::EffectInstance>(app, *module_);
-    logPath_ = pluginLogPath(module_->form());
 
     output_.clear();
     check(PF_Cmd_GLOBAL_SETUP, effect_->globalSetup());
     globalSetUp_ = true;
+    if (setUpItsLog(output_.lines())) logPath_ = pluginLogPath(module_->form());
     check(PF_Cmd_PARAMS_SETUP, effect_->paramsSetup());
     check(PF_Cmd_UPDATE_PARAMS_UI, effect_->updateParamsUI());
     output_.clear();
@@ -82,8 +86,9 @@ PluginSession::PluginSession(host::HostApplication& app, Framework framework, Pl
 }
 
 std::string PluginSession::logFile() const {
+    if (logPath_.empty()) return "";
     std::error_code ignored;
-    return std::filesystem::is_regular_file(logPath_, ignored) ? logPath_ : "";
+    return std::filesystem::is_regular_file(std::filesystem::symlink_status(logPath_, ignored)) ? logPath_ : "";
 }
 
 PluginSession::~PluginSession() {

@@ -32,8 +32,8 @@ public:
     PluginSession& operator=(const PluginSession&) = delete;
 
     host::EffectInstance& effect() { return *effect_; }
-    // Where the plug-in writes its log (which another render may have replaced since).
-    // The plug-in's log file, or "" while there is none (another run's set-up may just have removed it).
+    // The plug-in's log file when this run's set-up set the log up and the file is there (another run's set-up may
+    // just have removed it); otherwise "".
     std::string logFile() const;
     bool onGPU() const { return framework_ != Framework::CPU; }
 
@@ -55,7 +55,7 @@ private:
     std::unique_ptr<host::GPUFilterModule> filter_;      // Premiere Pro mode
     std::unique_ptr<host::FilterInstance> filterInstance_;
     PluginOutput& output_;
-    std::string logPath_;
+    std::string logPath_;  // "" unless global set-up set the log up
     bool deviceSetUp_ = false;
     bool globalSetUp_ = false;
 };

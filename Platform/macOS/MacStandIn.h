@@ -1,14 +1,14 @@
 // Control of the macOS services stand-in for the host and for tests: the system version and the accelerator
 // services it reports, faults to inject, and the objects still alive.
 //
-// By default the stand-in describes this machine: the running system's release numbers as the macOS version,
-// and one accelerator service whose "model" is the name of this machine's OpenCL device (none without one).
+// By default the stand-in stands for a Mac of this machine's GPU: macOS 14.7.1 (Sonoma) as the system version, and
+// one accelerator service whose "model" is the name of this machine's OpenCL device (none without one).
 #pragma once
 
 #include "IOKitLib.h"
 
 extern "C" {
-// Back to describing this machine, with no faults.
+// Back to the default description, with no faults.
 void qvMacDescribeThisMachine(void);
 
 void qvMacSetOperatingSystemVersion(long major, long minor, long patch);

@@ -1,9 +1,9 @@
-// Inside the macOS services stand-in: each service's way back to describing this machine.
+// Inside the macOS services stand-in: each service's way back to its default description.
 #pragma once
 
 namespace qvmac {
 
-void describeThisMachinesSystemVersion();
+void describeTheDefaultSystemVersion();
 void describeThisMachinesAccelerators();
 
 }  // namespace qvmac

@@ -5,15 +5,17 @@
 
 #include "MacStandIn.h"
 #include "MacStandInDefaults.h"
-#include "ThisMachine.h"
 
 namespace {
+// The release the stand-in stands for unless it is told another: macOS Sonoma 14.7.1, one the effect supports.
+constexpr NSOperatingSystemVersion kStandInRelease{14, 7, 1};
+
 std::mutex versionMutex;
-std::optional<NSOperatingSystemVersion> configuredVersion;  // none: the running system's release
+std::optional<NSOperatingSystemVersion> configuredVersion;  // none: kStandInRelease
 }  // namespace
 
 namespace qvmac {
-void describeThisMachinesSystemVersion() {
+void describeTheDefaultSystemVersion() {
     std::lock_guard<std::mutex> lock(versionMutex);
     configuredVersion.reset();
 }
@@ -30,12 +32,8 @@ NSProcessInfo* NSProcessInfo::processInfo() {
 }
 
 NSOperatingSystemVersion NSProcessInfo::operatingSystemVersion() const {
-    {
-        std::lock_guard<std::mutex> lock(versionMutex);
-        if (configuredVersion) return *configuredVersion;
-    }
-    const thismachine::ReleaseNumbers running = thismachine::systemRelease();
-    return NSOperatingSystemVersion{running.major, running.minor, running.patch};
+    std::lock_guard<std::mutex> lock(versionMutex);
+    return configuredVersion.value_or(kStandInRelease);
 }
 
 bool NSProcessInfo::isOperatingSystemAtLeastVersion(NSOperatingSystemVersion wanted) const {

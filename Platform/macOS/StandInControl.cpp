@@ -3,7 +3,7 @@
 #include "MacStandInDefaults.h"
 
 extern "C" void qvMacDescribeThisMachine(void) {
-    qvmac::describeThisMachinesSystemVersion();
+    qvmac::describeTheDefaultSystemVersion();
     qvmac::describeThisMachinesAccelerators();
 }
 

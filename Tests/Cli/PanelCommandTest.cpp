@@ -71,6 +71,11 @@ TEST_F(PanelCommand, WritesTheAboutControlOfEachFormWithItsStatusLine) {
         expectTheAboutPicture(panel);
         EXPECT_GT(statusLineInk(panel), 50) << framework;  // "GPU:" and the device after the frame
     }
+    // The macOS stand-in stands for a supported macOS, on which the effect asks for the GPU by name.
+    const std::string log = qvtest::readText(at("Desktop/Vantorell/com.vtl.quorvalline.log"));
+    EXPECT_NE(log.find("KWT :: Current macOS version: 14.7.1\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(", OS: 14.7.1\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("GPU: Unknown"), std::string::npos) << log;
     EXPECT_EQ(leftovers(dir.path()), (std::vector<std::string>{"metal.png", "opencl.png"}));
 }
 

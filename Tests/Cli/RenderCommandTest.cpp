@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sstream>
@@ -333,6 +334,35 @@ TEST_F(RenderCommand, ThePluginsErrorIsToldWithoutItsLogFile) {
               std::string::npos)
         << r.err;
     EXPECT_EQ(r.err.find("the plug-in's log"), std::string::npos) << r.err;
+}
+
+// A run names the plug-in's log only when its own set-up set the log up: not when the log folder is refused (one
+// that everyone can write into, or another user's), though a log may lie there.
+TEST_F(RenderCommand, ARunWhoseLogFolderIsRefusedNamesNoLog) {
+    const passwd* nobody = getpwnam("nobody");
+    for (const std::string framework : {"opencl", "metal"}) {
+        const fs::path folder = framework == "opencl" ? at("Vantorell") : at("Desktop/Vantorell");
+        for (const bool anotherUsers : {false, true}) {
+            SCOPED_TRACE(framework + (anotherUsers ? ", another user's folder" : ", a folder everyone can write into"));
+            if (anotherUsers && (geteuid() != 0 || !nobody)) continue;  // only root can give a folder away
+            fs::create_directories(folder);
+            std::ofstream(folder / "com.vtl.quorvalline.log") << "another run's log\n";
+            if (anotherUsers) {
+                ASSERT_EQ(chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+            } else {
+                fs::permissions(folder, fs::perms::all);
+            }
+            const Outcome r = run(dir.path(), "--framework " + framework + " --size 32x18");
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err.find("the plug-in's log"), std::string::npos) << r.err;
+            fs::remove_all(folder);
+        }
+        // Its own folder again: the run names its log.
+        const Outcome r = run(dir.path(), "--framework " + framework + " --size 32x18");
+        EXPECT_NE(r.err.find("the plug-in's log: " + (folder / "com.vtl.quorvalline.log").string() + "\n"),
+                  std::string::npos)
+            << r.err;
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "AppliedEffect.h"
 #include "DrawingExpectations.h"
+#include "OpenCLDeviceName.h"
 
 namespace {
 using host::HostMode;
@@ -78,6 +79,16 @@ TEST_P(EffectPanel, AfterTwoCPURendersShowsTheWarningAloneUntilTheNextGPURender)
     const std::vector<std::string> shown = qvtest::shapes(drawHandled().drawn);
     ASSERT_EQ(shown.size(), 4u);
     EXPECT_EQ(shown[2], "GPU:");
+}
+
+// With the stand-ins as they are by default, a supported macOS with this machine's GPU as its accelerator, the macOS
+// form names that GPU after a Metal render.
+TEST(MacEffectPanel, ByDefaultAMetalRenderNamesThisMachinesGPU) {
+    AppliedEffect fx{Form::MacOS};
+    ASSERT_TRUE(fx.renderOnGPU().ok());
+    const std::vector<std::string> shown = qvtest::shapes(fx.drawPanel().drawn);
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[3], openCLDeviceName() + " Metal");
 }
 
 // Only draw events draw, and only for a control's area: the others answer 0, take no suite and leave the

@@ -2,8 +2,14 @@
 // like on the debug output and in the file, and how it copes with failures and threads.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <pwd.h>
 #include <regex>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include "LogsController.h"
 #include "TestSupport.h"
@@ -150,6 +156,124 @@ TEST_F(Logging, SetUpFailureIsReturnedAndLogged) {
     EXPECT_TRUE(std::regex_search(debug, std::regex(R"(^KWT :: ERROR \[LogsController\.h:\d+:)")));
     EXPECT_NE(debug.find(":: " + expected + "\n"), std::string::npos) << debug;
     EXPECT_FALSE(fs::exists(folder));
+}
+
+// The log may lie where other users can put things at its name. A line is appended only to a regular file at the
+// name: never through a link, and a FIFO is neither waited for nor written to.
+TEST_F(Logging, LinesAreNotWrittenThroughLinksOrIntoFIFOsAtTheLogsName) {
+    const fs::path target = root.path() / "target";
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        bool withReader;  // a FIFO that a reader holds open
+    };
+    const Case cases[] = {
+        {"a link to another file", [&] { fs::create_symlink(target, logFile); }, false},
+        {"a FIFO with a reader", [&] { ASSERT_EQ(mkfifo(logFile.c_str(), 0600), 0); }, true},
+        {"a FIFO without one", [&] { ASSERT_EQ(mkfifo(logFile.c_str(), 0600), 0); }, false},
+        {"a folder", [&] { fs::create_directory(logFile); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(LoggerInit("com.vtl.quorvalline", "Vantorell"), "");
+        std::ofstream(target) << "kept\n";
+        fs::remove(logFile);
+        c.plant();
+        const int reader = c.withReader ? ::open(logFile.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        {
+            DebugOutput output;
+            qvtest::StreamCapture errors(2);
+            QV_LOG("line");
+            EXPECT_EQ(errors.text(), "Failed to open log file.\n");
+            EXPECT_EQ(output.text(), "KWT :: line\n");
+        }
+        EXPECT_EQ(qvtest::readText(target), "kept\n");
+        if (reader >= 0) {
+            char byte = 0;
+            EXPECT_LE(::read(reader, &byte, 1), 0) << "nothing reached the FIFO's reader";
+            ::close(reader);
+        }
+        fs::remove(logFile);
+    }
+}
+
+// A log folder that another user owns or could write into would let that user put a link at the log's name between
+// two lines: set-up refuses it as it refuses a path that does not fit, touching nothing in it, and later lines reach
+// the debug output only.
+TEST_F(Logging, FoldersThatOtherUsersCouldWriteIntoAreRefused) {
+    const passwd* nobody = getpwnam("nobody");
+    const fs::path elsewhere = root.path() / "elsewhere";
+    fs::create_directories(folder.parent_path());
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string reason;
+        bool needsRoot;  // to give the folder to another user
+    };
+    const auto folderWithMode = [&](fs::perms mode) {
+        return [&, mode] {
+            fs::create_directory(folder);
+            fs::permissions(folder, mode);
+        };
+    };
+    const Case cases[] = {
+        {"another user's folder",
+         [&] {
+             fs::create_directory(folder);
+             ASSERT_EQ(chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+         },
+         "Log folder belongs to another user", true},
+        {"a folder its group can write into", folderWithMode(fs::perms(0775)), "Log folder is writable by other users",
+         false},
+        {"a folder everyone can write into", folderWithMode(fs::perms(0757)), "Log folder is writable by other users",
+         false},
+        {"a link to a folder",
+         [&] {
+             fs::create_directory(elsewhere);
+             fs::create_directory_symlink(elsewhere, folder);
+         },
+         "Log folder path is a symbolic link", false},
+        {"a file", [&] { std::ofstream(folder) << "not a folder"; }, "Log folder path is not a folder", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && (geteuid() != 0 || !nobody)) continue;  // only root can give a folder away
+        ASSERT_EQ(LoggerInit("com.vtl.quorvalline", "Vantorell"), "");  // a working log first: its path goes too
+        fs::remove_all(folder);
+        c.make();
+        // An earlier log in the refused folder stays as it is.
+        const fs::path inside = fs::is_directory(fs::symlink_status(folder)) ? logFile : fs::path();
+        if (!inside.empty()) std::ofstream(inside) << "earlier\n";
+
+        DebugOutput output;
+        qvtest::StreamCapture errors(2);
+        const std::string expected = "An error occurred in LoggerInit: " + c.reason + ": " + folder.string() + "/";
+        EXPECT_EQ(LoggerInit("com.vtl.quorvalline", "Vantorell"), expected);
+        QV_LOG("later");
+        EXPECT_STREQ(Logger::getInstance().getData()->logFile, "");
+        EXPECT_STREQ(Logger::getInstance().getData()->logDir, "");
+        EXPECT_EQ(errors.text(), "Failed to open log file.\nFailed to open log file.\n");
+        const std::string debug = output.text();
+        EXPECT_NE(debug.find(":: " + expected + "\n"), std::string::npos) << debug;
+        EXPECT_NE(debug.find("KWT :: later\n"), std::string::npos) << debug;
+        if (!inside.empty()) {
+            EXPECT_EQ(qvtest::readText(inside), "earlier\n");
+        }
+        EXPECT_FALSE(fs::exists(elsewhere / "com.vtl.quorvalline.log"));
+        fs::remove_all(folder);
+        fs::remove_all(elsewhere);
+    }
+}
+
+// The folder set-up makes is one it accepts: open to its owner's writes alone, whatever the umask.
+TEST_F(Logging, ANewFolderIsClosedToOtherUsersWhateverTheUmask) {
+    const mode_t previous = umask(0);
+    const std::string result = LoggerInit("com.vtl.quorvalline", "Vantorell");
+    umask(previous);
+    ASSERT_EQ(result, "");
+    EXPECT_EQ(fs::status(folder).permissions() & (fs::perms::group_write | fs::perms::others_write), fs::perms::none);
+    QV_LOG("line");
+    EXPECT_EQ(logLines().back(), "KWT :: line");
 }
 
 // A log path that the Logger cannot hold whole fails set-up: nothing is deleted or created, and later lines reach

@@ -6,12 +6,21 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
+#include "TestSupport.h"
+
 namespace {
+namespace fs = std::filesystem;
 
 using ::testing::HasSubstr;
 
@@ -176,6 +185,57 @@ TEST_F(MetalStandIn, InjectedFaults) {
     EXPECT_NE(commands->error(), nullptr);
     commands->waitUntilCompleted();
     EXPECT_EQ(*static_cast<const float*>(values->contents()), 1.0f);
+}
+
+// A run that a signal ends while the stand-in compiles leaves nothing in its temporary folder, whether the signal
+// reaches the run alone (its compiler then finishes on its own) or its whole process group, as Ctrl-C does.
+TEST(MetalStandInCompile, ASignalWhileCompilingLeavesNothingInTheTemporaryFolder) {
+    const qvtest::TempDir tools;
+    // A compiler that says it has started (on descriptor 9, which the run leaves open for it) and then compiles.
+    const fs::path compiler = tools.path() / "compiler";
+    std::ofstream(compiler) << "#!/bin/sh\necho started >&9\nexec c++ \"$@\"\n";
+    fs::permissions(compiler, fs::perms::owner_all);
+    // Orphaned compilers become this process's children, so that the test can wait until they are done.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+
+    for (const bool wholeGroup : {false, true}) {
+        for (const int signal : {SIGTERM, SIGINT}) {
+            SCOPED_TRACE(std::string(strsignal(signal)) + (wholeGroup ? " to the process group" : " to the run"));
+            const qvtest::TempDir temporary;
+            int started[2];
+            ASSERT_EQ(pipe(started), 0);
+            const pid_t run = fork();
+            ASSERT_GE(run, 0);
+            if (run == 0) {
+                setpgid(0, 0);
+                dup2(started[1], 9);
+                setenv("TMPDIR", temporary.str().c_str(), 1);
+                setenv("QV_METAL_CXX", compiler.c_str(), 1);
+                NS::AutoreleasePool* pool = NS::AutoreleasePool::alloc()->init();
+                MTL::Device* device = MTL::CreateSystemDefaultDevice();
+                NS::Error* error = nullptr;
+                const std::string source = std::string(kStepSource) + "// signal " + std::to_string(signal) + "\n";
+                device->newLibrary(NS::String::string(source.c_str()), nullptr, &error);
+                pool->release();
+                _exit(0);
+            }
+            setpgid(run, run);
+            close(started[1]);
+            char word[8] = {};
+            ASSERT_GT(read(started[0], word, sizeof word), 0) << "the compiler did not start";
+            close(started[0]);
+            kill(wholeGroup ? -run : run, signal);
+            int status = 0;
+            ASSERT_EQ(waitpid(run, &status, 0), run);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+            while (waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
+            }
+            std::vector<std::string> left;
+            for (const auto& entry : fs::directory_iterator(temporary.path())) left.push_back(entry.path().filename());
+            EXPECT_EQ(left, std::vector<std::string>{});
+        }
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 TEST(MetalStandInPool, ReleasingAPoolReleasesWhatWasAutoreleasedIntoIt) {

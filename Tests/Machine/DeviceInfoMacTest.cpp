@@ -2,11 +2,12 @@
 // names, what it logs, and that it gives back every object the registry and CoreFoundation hand it.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "EffectLog.h"
 #include "MacStandIn.h"
 #include "MachineInfo.h"
 #include "OpenCLDeviceName.h"
-#include "ReleaseNumbers.h"
 
 namespace {
 
@@ -110,17 +111,18 @@ TEST_F(MacDeviceInfo, WithoutAcceleratorsTheNameStaysEmpty) {
     EXPECT_EQ(log.lines(), (Lines{"KWT :: Current macOS version: 14.2.1", "KWT :: GPU: , OS: 14.2.1"}));
 }
 
-TEST_F(MacDeviceInfo, ByDefaultTheStandInDescribesThisMachine) {
+// By default the stand-in is a supported macOS with this machine's GPU: the query names the device.
+TEST_F(MacDeviceInfo, ByDefaultTheStandInIsASupportedMacOSWithThisMachinesGPU) {
     qvMacDescribeThisMachine();
-    const std::array<long, 3> running = runningReleaseNumbers();
     const NSOperatingSystemVersion version = NSProcessInfo::processInfo()->operatingSystemVersion();
-    EXPECT_EQ((std::array<long, 3>{version.majorVersion, version.minorVersion, version.patchVersion}), running);
+    EXPECT_EQ((std::array<long, 3>{version.majorVersion, version.minorVersion, version.patchVersion}),
+              (std::array<long, 3>{14, 7, 1}));
 
-    // Only the version is set, so that the query reaches the registry on any running system.
-    qvMacSetOperatingSystemVersion(26, 1, 0);
     Machine::GetDeviceInfo(&system);
-    EXPECT_EQ(system.deviceName.get(), openCLDeviceName());
-    EXPECT_FALSE(system.deviceName.get().empty()) << "this machine offers an OpenCL device (PoCL)";
+    const std::string device = openCLDeviceName();
+    EXPECT_FALSE(device.empty()) << "this machine offers an OpenCL device (PoCL)";
+    EXPECT_EQ(system.deviceName.get(), device);
+    EXPECT_EQ(log.lines(), (Lines{"KWT :: Current macOS version: 14.7.1", "KWT :: GPU: " + device + ", OS: 14.7.1"}));
 }
 
 }  // namespace

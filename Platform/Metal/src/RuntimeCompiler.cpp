@@ -1,20 +1,20 @@
 #include "RuntimeCompiler.h"
 
-#include "metal_stdlib_text.h"
-
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/stat.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <mutex>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -23,50 +23,55 @@ namespace qvmetal {
 namespace {
 
 constexpr const char* kSourceName = "program_source";
+constexpr const char* kUnitName = "library.cpp";
 
-bool writeFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    return static_cast<bool>(out);
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// A scratch folder, removed with everything in it when the compile is over.
-class ScratchFolder {
+// A file in memory that the compiler reads or writes by its path /proc/self/fd/N, which it inherits: a compile keeps
+// nothing in a folder, so one that a signal ends leaves nothing behind.
+class MemoryFile {
 public:
-    ScratchFolder() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qv-metal-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data())) path_ = buffer.data();
+    explicit MemoryFile(const char* name) : fd_(memfd_create(name, MFD_CLOEXEC)) {}
+    ~MemoryFile() {
+        if (fd_ >= 0) close(fd_);
     }
-    ~ScratchFolder() {
-        if (path_.empty()) return;
-        for (const char* name : files_) unlink((path_ + "/" + name).c_str());
-        rmdir(path_.c_str());
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+
+    bool ok() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+    bool write(const std::string& text) {
+        for (size_t at = 0; at < text.size();) {
+            const ssize_t written = pwrite(fd_, text.data() + at, text.size() - at, off_t(at));
+            if (written <= 0) return false;
+            at += size_t(written);
+        }
+        return true;
     }
-    bool ok() const { return !path_.empty(); }
-    std::string file(const char* name) {
-        files_.push_back(name);
-        return path_ + "/" + name;
+    std::string read() const {
+        std::string text;
+        char buffer[4096];
+        ssize_t got = 0;
+        for (off_t at = 0; (got = pread(fd_, buffer, sizeof buffer, at)) > 0; at += got) text.append(buffer, size_t(got));
+        return text;
     }
-    const std::string& path() const { return path_; }
+    // Hands the descriptor over: the caller closes it.
+    int release() { return std::exchange(fd_, -1); }
 
 private:
-    std::string path_;
-    std::vector<const char*> files_;
+    int fd_;
 };
 
-// Runs the compiler with its output (both streams) into logPath; returns its exit status, or
-// -1 with `failure` set when it could not be started.
-int runCompiler(const std::vector<std::string>& args, const std::string& logPath, std::string& failure) {
+// The folder of the stand-in's own headers (metal_stdlib), which the build puts beside its library.
+std::string headerFolder() {
+    Dl_info library{};
+    if (!dladdr(reinterpret_cast<void*>(&compileMetalSource), &library) || !library.dli_fname) return "";
+    return (std::filesystem::absolute(library.dli_fname).parent_path() / "metal_include").string();
+}
+
+// Runs the compiler with its output (both streams) into `log` and the `inherited` files open under their own
+// numbers; returns its exit status, or -1 with `failure` set when it could not be started.
+int runCompiler(const std::vector<std::string>& args, const MemoryFile& log, const std::vector<int>& inherited,
+                std::string& failure) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -83,7 +88,8 @@ int runCompiler(const std::vector<std::string>& args, const std::string& logPath
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    for (const int fd : inherited) posix_spawn_file_actions_adddup2(&actions, fd, fd);  // clears close-on-exec
+    posix_spawn_file_actions_adddup2(&actions, log.fd(), 1);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     pid_t pid = 0;
@@ -103,14 +109,23 @@ int runCompiler(const std::vector<std::string>& args, const std::string& logPath
     return WEXITSTATUS(status);
 }
 
-// The compiler's messages as a Metal compiler gives them: positions relative to
-// program_source, context lines about include chains and enclosing functions left out.
-std::string cleanDiagnostics(const std::string& log, const std::string& folder) {
+// The compiler's messages as a Metal compiler gives them: files by their names (`names`: path, then name) and
+// positions relative to them, context lines about include chains and enclosing functions left out.
+std::string cleanDiagnostics(const std::string& log, const std::vector<std::pair<std::string, std::string>>& names) {
     std::istringstream in(log);
     std::string line, out;
-    const std::string prefix = folder + "/";
     while (std::getline(in, line)) {
-        for (size_t at; (at = line.find(prefix)) != std::string::npos;) line.erase(at, prefix.size());
+        for (const auto& [path, name] : names) {
+            for (size_t at = 0; (at = line.find(path, at)) != std::string::npos;) {
+                const size_t end = at + path.size();
+                if (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) {
+                    at = end;  // /proc/self/fd/1 in /proc/self/fd/12
+                    continue;
+                }
+                line.replace(at, path.size(), name);
+                at += name.size();
+            }
+        }
         if (line.rfind("In file included from", 0) == 0 || line.rfind("                 from", 0) == 0) continue;
         if (line.rfind(std::string(kSourceName) + ": ", 0) == 0) continue;
         out += line + '\n';
@@ -132,45 +147,46 @@ CompileResult compileUncached(const std::string& source) {
         return result;
     }
 
-    ScratchFolder folder;
-    if (!folder.ok()) {
-        result.diagnostics = std::string("Metal stand-in: cannot create a scratch folder: ") + std::strerror(errno) + "\n";
+    MemoryFile sourceFile(kSourceName), unitFile(kUnitName), libraryFile("library.so"), log("compiler.log");
+    if (!sourceFile.ok() || !unitFile.ok() || !libraryFile.ok() || !log.ok()) {
+        result.diagnostics = std::string("Metal stand-in: cannot make the compiler's files: ") + std::strerror(errno) + "\n";
         return result;
     }
-    const std::string sourcePath = folder.file(kSourceName);
-    const std::string stdlibPath = folder.file("metal_stdlib");
-    const std::string unitPath = folder.file("library.cpp");
-    const std::string modulePath = folder.file("library.so");
-    const std::string logPath = folder.file("compiler.log");
-    if (!writeFile(sourcePath, source) || !writeFile(stdlibPath, kMetalStdlibText) ||
-        !writeFile(unitPath, std::string("#include \"") + kSourceName + "\"\n" + generateKernelEntries(scan.kernels))) {
+    if (!sourceFile.write(source) ||
+        !unitFile.write("#include \"" + sourceFile.path() + "\"\n" + generateKernelEntries(scan.kernels))) {
         result.diagnostics = "Metal stand-in: cannot write the compiler's input\n";
         return result;
     }
 
+    const std::string headers = headerFolder();
     const char* cxx = std::getenv("QV_METAL_CXX");
     const std::vector<std::string> args = {
         cxx && *cxx ? cxx : "c++", "-std=c++17", "-O2", "-fno-math-errno", "-shared", "-fPIC",
         "-fvisibility=hidden", "-Wall", "-Wno-attributes", "-fno-diagnostics-show-line-numbers",
-        "-fdiagnostics-color=never", "-I", folder.path(), "-o", modulePath, unitPath, "-lm"};
+        "-fdiagnostics-color=never", "-I", headers, "-o", libraryFile.path(), "-x", "c++", unitFile.path(), "-x", "none",
+        "-lm"};
     std::string failure;
-    const int status = runCompiler(args, logPath, failure);
+    const int status = runCompiler(args, log, {sourceFile.fd(), unitFile.fd(), libraryFile.fd()}, failure);
     if (status < 0) {
         result.diagnostics = "Metal stand-in: " + failure + "\n";
         return result;
     }
-    result.diagnostics = cleanDiagnostics(readFile(logPath), folder.path());
+    std::vector<std::pair<std::string, std::string>> names = {{sourceFile.path(), kSourceName},
+                                                              {unitFile.path(), kUnitName}};
+    if (!headers.empty()) names.emplace_back(headers + "/", "");
+    result.diagnostics = cleanDiagnostics(log.read(), names);
     if (status != 0) {
         if (result.diagnostics.empty()) result.diagnostics = "Metal stand-in: the compiler failed without a message\n";
         return result;
     }
 
-    void* handle = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Loaded by its path, which stays this module's alone while the module keeps the file open.
+    void* handle = dlopen(libraryFile.path().c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         result.diagnostics += std::string("Metal stand-in: cannot load the compiled library: ") + dlerror() + "\n";
         return result;
     }
-    auto module = std::make_shared<CompiledModule>(handle);
+    auto module = std::make_shared<CompiledModule>(handle, libraryFile.release());
     for (const KernelSignature& signature : scan.kernels) {
         CompiledKernel kernel;
         kernel.signature = signature;
@@ -186,6 +202,7 @@ CompileResult compileUncached(const std::string& source) {
 
 CompiledModule::~CompiledModule() {
     dlclose(handle_);
+    close(file_);
 }
 
 CompileResult compileMetalSource(const std::string& source) {

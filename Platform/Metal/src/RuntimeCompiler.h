@@ -17,10 +17,10 @@ struct CompiledKernel {
     KernelEntry entry = nullptr;
 };
 
-// A loaded library module; unloaded when the last holder lets go.
+// A loaded library module and the open file it was loaded from; unloaded when the last holder lets go.
 class CompiledModule {
 public:
-    explicit CompiledModule(void* handle) : handle_(handle) {}
+    CompiledModule(void* handle, int file) : handle_(handle), file_(file) {}
     ~CompiledModule();
     CompiledModule(const CompiledModule&) = delete;
     CompiledModule& operator=(const CompiledModule&) = delete;
@@ -29,6 +29,7 @@ public:
 
 private:
     void* handle_;
+    int file_;
 };
 
 struct CompileResult {
