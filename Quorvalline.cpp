@@ -211,8 +211,8 @@ double hostValue(const PF_ParamDef& def, param::Conversion conversion) {
 
 bool isEmpty(const PF_LRect& r) { return r.left >= r.right || r.top >= r.bottom; }
 
-// After Effects' largest layer, 30000 pixels a side. The input is asked for as far as that each way from the
-// layer's corner, so that no layer the host can make is cut.
+// The side of After Effects' largest layer. The input is asked for as far as that each way from the layer's corner,
+// so that no layer the host can make is cut.
 constexpr A_long kLargestLayerSide = 30000;
 
 // The After Effects path hands the kernels twice the "Time Offset" angle: 90 degrees there animate as 180 do in
