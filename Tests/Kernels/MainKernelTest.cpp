@@ -3,6 +3,7 @@
 
 #include "FrameView.h"
 #include "KernelHarness.h"
+#include "Render/PictureLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -233,7 +234,9 @@ TEST_P(MainKernelTest, ZeroDisplacementWithoutMaskGivesAnEightBitPictureBackUnch
     struct Size {
         std::uint32_t w, h;
     };
-    for (const Size& size : {Size{1, 1}, Size{3, 7}, Size{37, 29}, Size{1277, 719}, Size{4095, 3}, Size{5, 4093}}) {
+    constexpr std::uint32_t kSide = host::kLargestCommandPictureSide;
+    for (const Size& size : {Size{1, 1}, Size{3, 7}, Size{37, 29}, Size{1277, 719}, Size{4095, 3}, Size{5, 4093},
+                             Size{kSide, 2}, Size{2, kSide}}) {
         SCOPED_TRACE(testing::Message() << size.w << " x " << size.h);
         Frame in(size.w, size.h), out(size.w, size.h);
         std::uint32_t state = 12345;
