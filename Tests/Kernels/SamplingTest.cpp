@@ -76,7 +76,8 @@ TEST_P(SamplingTest, EveryPixelReadsItselfAtEveryWidthAndHeight) {
             std::memcpy(extents, misreads.data() + i * sizeof extents, sizeof extents);
             if (extents[0] == 0) continue;
             if (++wrong <= 5) {
-                ADD_FAILURE() << "pixel " << i << " reads another at " << extents[0] << " extents, first " << extents[1];
+                ADD_FAILURE() << "pixel " << i << " reads another at " << extents[0] << " extents, the first "
+                              << extents[1];
             }
         }
         EXPECT_EQ(wrong, 0);
