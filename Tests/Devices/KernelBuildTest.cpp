@@ -52,13 +52,7 @@ protected:
     std::vector<void*> leftOver;  // kernels the effect no longer holds but did not release
 };
 
-struct FrameworkName {
-    template <typename Framework>
-    static std::string GetName(int) {
-        return Framework::kName;
-    }
-};
-TYPED_TEST_SUITE(KernelBuild, ::testing::Types<qvtest::ThisFramework>, FrameworkName);
+TYPED_TEST_SUITE(KernelBuild, ::testing::Types<qvtest::ThisFramework>);
 
 TYPED_TEST(KernelBuild, CleanSourceFillsBothEntriesAndLogsOnlyTheBuild) {
     this->markGPUInactive();
