@@ -211,6 +211,10 @@ double hostValue(const PF_ParamDef& def, param::Conversion conversion) {
 
 bool isEmpty(const PF_LRect& r) { return r.left >= r.right || r.top >= r.bottom; }
 
+// The side of After Effects' largest layer. The input is asked for as far as that each way from the layer's corner,
+// so that no layer the host can make is cut.
+constexpr A_long kLargestLayerSide = 30000;
+
 // The After Effects path hands the kernels twice the "Time Offset" angle: 90 degrees there animate as 180 do in
 // Premiere Pro, whose filter keeps the angle as it stands.
 void doubleTimeOffset(KernelData& data) { data.time *= 2; }
@@ -232,7 +236,7 @@ PF_Err readControls(PF_InData* in_data, KernelData& data) {
 
 PF_Err PreRender(PF_InData* in_data, PF_OutData*, PF_PreRenderExtra* extra) {
     PF_RenderRequest request = extra->input->output_request;
-    request.rect = PF_LRect{-10000, -10000, 10000, 10000};
+    request.rect = PF_LRect{-kLargestLayerSide, -kLargestLayerSide, kLargestLayerSide, kLargestLayerSide};
     request.preserve_rgb_of_zero_alpha = true;
 
     extra->output->flags |= PF_RenderOutputFlag_GPU_RENDER_POSSIBLE;

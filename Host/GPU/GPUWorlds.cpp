@@ -7,7 +7,6 @@ namespace {
 
 constexpr size_t kFloatPixelBytes = 4 * sizeof(float);
 constexpr size_t kHalfPixelBytes = 4 * sizeof(_Float16);
-constexpr A_long kLargestSide = 30000;  // the host's largest frame side
 
 // Bytes of one pixel of a GPU world's format; 0 for a format GPU worlds do not hold.
 size_t pixelBytes(PF_PixelFormat format) {
@@ -41,7 +40,9 @@ GPUWorlds::~GPUWorlds() {
 PF_Err GPUWorlds::checkShape(PF_PixelFormat format, A_long width, A_long height, A_long* rowBytes) {
     const size_t bytesPerPixel = pixelBytes(format);
     if (bytesPerPixel == 0) return PF_Err_BAD_CALLBACK_PARAM;
-    if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide) return PF_Err_BAD_CALLBACK_PARAM;
+    if (width <= 0 || height <= 0 || width > kLargestFrameSide || height > kLargestFrameSide) {
+        return PF_Err_BAD_CALLBACK_PARAM;
+    }
     const A_long packedRowBytes = A_long(size_t(width) * bytesPerPixel);
     if (*rowBytes == 0) *rowBytes = packedRowBytes;
     if (*rowBytes < packedRowBytes || *rowBytes % A_long(bytesPerPixel) != 0) return PF_Err_BAD_CALLBACK_PARAM;

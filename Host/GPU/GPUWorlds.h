@@ -14,6 +14,9 @@
 
 namespace host {
 
+// The largest side of a host frame, as of an After Effects layer: no GPU world is made larger.
+constexpr A_long kLargestFrameSide = 30000;
+
 // A world's pixels in host memory, read where they lie; the memory goes back to its device when this ends, on any
 // thread.
 class MappedWorld {

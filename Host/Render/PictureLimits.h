@@ -1,5 +1,5 @@
-// The largest picture the host takes: an input, the test card, or a frame it renders. 8K frames (8192 x 4320)
-// fit; anything larger is refused before its pixels are decoded or allocated.
+// The largest picture the quorvalline command takes: an input, the test card, or a frame it renders. 8K frames
+// (8192 x 4320) fit; anything larger is refused before its pixels are decoded or allocated.
 #pragma once
 
 #include <cstdint>
@@ -7,15 +7,16 @@
 
 namespace host {
 
-constexpr int64_t kLargestPictureSide = 16384;
-constexpr int64_t kLargestPicturePixels = 40'000'000;
+constexpr int64_t kLargestCommandPictureSide = 16384;
+constexpr int64_t kLargestCommandPicturePixels = 40'000'000;
 
 inline bool pictureSizeAccepted(int64_t width, int64_t height) {
-    return width > 0 && height > 0 && width <= kLargestPictureSide && height <= kLargestPictureSide &&
-           width * height <= kLargestPicturePixels;
+    return width > 0 && height > 0 && width <= kLargestCommandPictureSide && height <= kLargestCommandPictureSide &&
+           width * height <= kLargestCommandPicturePixels;
 }
 
-// For messages: "at most 16384 pixels a side and 40,000,000 pixels in all".
-inline std::string pictureLimitsText() { return "at most 16384 pixels a side and 40,000,000 pixels in all"; }
+// Both limits in words, for messages: "at most ... pixels a side and ... pixels in all", the count of all pixels
+// in groups of three digits.
+std::string pictureLimitsText();
 
 }  // namespace host

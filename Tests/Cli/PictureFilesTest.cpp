@@ -16,6 +16,7 @@
 #include "HostError.h"
 #include "PictureFixtures.h"
 #include "Render/ImageFiles.h"
+#include "Render/PictureLimits.h"
 #include "Render/TestCard.h"
 #include "TestSupport.h"
 
@@ -167,6 +168,11 @@ TEST_F(PictureFiles, DamagedFilesAreRefused) {
     }
 }
 
+// How a refusal gives the size a file declares.
+std::string sizeWords(uint32_t width, uint32_t height) {
+    return "it is " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+}
+
 TEST_F(PictureFiles, PicturesLargerThanTheHostTakesAreRefusedFromTheirHeaders) {
     Bytes jpeg = jpegOf(host::makeTestCard(16, 8));
     for (size_t i = 0; i + 8 < jpeg.size(); ++i) {
@@ -174,18 +180,19 @@ TEST_F(PictureFiles, PicturesLargerThanTheHostTakesAreRefusedFromTheirHeaders) {
             jpeg[i + 5] = 20000 >> 8, jpeg[i + 6] = 20000 & 0xFF, jpeg[i + 7] = 20000 >> 8, jpeg[i + 8] = 20000 & 0xFF;
         }
     }
+    constexpr uint32_t kSide = host::kLargestCommandPictureSide;
+    constexpr uint32_t kPixels = host::kLargestCommandPicturePixels;
     const std::pair<Bytes, std::string> cases[] = {
-        {pngOf(16384, 16384, 8, 6, Bytes(16384 * 4 + 1, 0)), "it is 16384 x 16384 pixels"},
-        {pngOf(20000, 20000, 8, 0, Bytes(20001, 0)), "it is 20000 x 20000 pixels"},
-        {pngOf(16384, 2442, 16, 6, Bytes(16384 * 8 + 1, 0)), "it is 16384 x 2442 pixels"},
-        {pngOf(40000001, 1, 8, 0, Bytes(40000002, 0)), "it is 40000001 x 1 pixels"},
-        {jpeg, "it is 20000 x 20000 pixels"},
+        {pngOf(kSide, kSide, 8, 6, Bytes(kSide * 4 + 1, 0)), sizeWords(kSide, kSide)},
+        {pngOf(20000, 20000, 8, 0, Bytes(20001, 0)), sizeWords(20000, 20000)},
+        {pngOf(kSide, kPixels / kSide + 1, 16, 6, Bytes(kSide * 8 + 1, 0)), sizeWords(kSide, kPixels / kSide + 1)},
+        {pngOf(kPixels + 1, 1, 8, 0, Bytes(kPixels + 2, 0)), sizeWords(kPixels + 1, 1)},
+        {jpeg, sizeWords(20000, 20000)},
     };
     for (const auto& [bytes, size] : cases) {
         writeBytes(at("large"), bytes);
         const std::string expected = "cannot read the input '" + at("large").string() + "': " + size +
-                                     "; this host takes pictures of at most 16384 pixels a side and 40,000,000 "
-                                     "pixels in all";
+                                     "; this host takes pictures of " + host::pictureLimitsText();
         const pid_t child = fork();
         if (child == 0) {
             const rlimit cap{size_t(512) << 20, size_t(512) << 20};
@@ -200,12 +207,13 @@ TEST_F(PictureFiles, PicturesLargerThanTheHostTakesAreRefusedFromTheirHeaders) {
     }
 }
 
-// The largest frame the host takes, at 16 bits (where a writer counting its bytes in an int once overflowed).
+// The largest frame the command takes, at 16 bits (where a writer counting its bytes in an int once overflowed).
 TEST_F(PictureFiles, TheLargestFrameRoundTripsAtSixteenBits) {
-    host::Image frame(16384, 40'000'000 / 16384);
+    constexpr int kSide = host::kLargestCommandPictureSide;
+    host::Image frame(kSide, host::kLargestCommandPicturePixels / kSide);
     const auto mark = [](int x, int y) { return float((x * 7 + y * 13) % 65536) / 65535.0f; };
-    const std::pair<int, int> marks[] = {{0, 0}, {16383, 0}, {0, frame.height - 1}, {16383, frame.height - 1},
-                                         {8191, 1220}, {12345, 2000}};
+    const std::pair<int, int> marks[] = {{0, 0}, {kSide - 1, 0}, {0, frame.height - 1}, {kSide - 1, frame.height - 1},
+                                         {kSide / 2 - 1, 1220}, {12345, 2000}};
     for (const auto& [x, y] : marks) std::fill(frame.pixel(x, y), frame.pixel(x, y) + 4, mark(x, y));
     writePngFile(frame, 16, at("largest.png"));
     const host::Image back = host::readImage(at("largest.png").string());

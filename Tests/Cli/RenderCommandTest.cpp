@@ -21,6 +21,7 @@
 #include "CommandRuns.h"
 #include "PictureFixtures.h"
 #include "Render/ImageFiles.h"
+#include "Render/PictureLimits.h"
 #include "Render/TestCard.h"
 #include "PictureComparison.h"
 #include "TestSupport.h"
@@ -298,7 +299,9 @@ TEST_F(RenderCommand, OutOfMemorySaysSoWithTheFrameSizeAndLeavesNothingBehind) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer's own memory needs more address space than the cap leaves";
 #endif
-    qvtest::writeBytes(at("declared-huge.png"), qvtest::pngOf(16384, 16384, 8, 6, qvtest::Bytes(16384 * 4 + 1, 0)));
+    constexpr uint32_t kSide = host::kLargestCommandPictureSide;
+    qvtest::writeBytes(at("declared-huge.png"), qvtest::pngOf(kSide, kSide, 8, 6, qvtest::Bytes(kSide * 4 + 1, 0)));
+    const std::string declaredHuge = std::to_string(kSide) + " x " + std::to_string(kSide);
     const std::tuple<rlim_t, std::string, std::string> cases[] = {
         // The host's test card cannot be made.
         {rlim_t(100) << 20, "--size 4096x2160", "quorvalline: out of memory making the test card\n"},
@@ -308,8 +311,8 @@ TEST_F(RenderCommand, OutOfMemorySaysSoWithTheFrameSizeAndLeavesNothingBehind) {
          "PF_Err_OUT_OF_MEMORY (4)"},
         // A picture declaring more pixels than the host takes is refused from its header.
         {rlim_t(300) << 20, "--input declared-huge.png",
-         "quorvalline: cannot read the input 'declared-huge.png': it is 16384 x 16384 pixels; this host takes "
-         "pictures of at most 16384 pixels a side and 40,000,000 pixels in all\n"},
+         "quorvalline: cannot read the input 'declared-huge.png': it is " + declaredHuge +
+             " pixels; this host takes pictures of " + host::pictureLimitsText() + "\n"},
     };
     for (const auto& [cap, arguments, message] : cases) {
         std::vector<std::string> args{"--framework", "cpu", "--output", "new/f.png"};

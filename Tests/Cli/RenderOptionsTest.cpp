@@ -1,7 +1,10 @@
 // The render command's options and output names, checked before anything is loaded.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "FramePattern.h"
+#include "Render/PictureLimits.h"
 #include "RenderOptions.h"
 
 namespace {
@@ -9,6 +12,11 @@ namespace {
 using cli::FramePattern;
 using cli::parseRenderOptions;
 using cli::UsageError;
+using host::kLargestCommandPicturePixels;
+using host::kLargestCommandPictureSide;
+
+// A size option's value, WIDTHxHEIGHT.
+std::string sizeText(int64_t width, int64_t height) { return std::to_string(width) + "x" + std::to_string(height); }
 
 TEST(FramePattern, FillsItsOneFieldAndNothingElse) {
     const std::tuple<const char*, long, const char*> cases[] = {
@@ -75,9 +83,12 @@ TEST(RenderOptions, RefusesWhatCannotBeMeant) {
     for (const auto& args : cases) EXPECT_THROW(parseRenderOptions(args), UsageError) << args[0];
 }
 
-// Usage errors that name what is accepted: output names, sizes above the host's limit, and times and rates that do
+// Usage errors that name what is accepted: output names, sizes above the command's limit, and times and rates that do
 // not fit the host's time records (a time past them would wrap, or name frames with numbers that overflow).
 TEST(RenderOptions, SaysWhatIsAccepted) {
+    constexpr int64_t kSide = kLargestCommandPictureSide;
+    constexpr int64_t kRowsAtTheLargestWidth = kLargestCommandPicturePixels / kSide;
+    const std::string largestSquare = sizeText(kSide, kSide);
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"--output", ""}, "--output takes the name of a PNG file, not ''"},
         {{"--output", "out_%02d/frame.png"},
@@ -86,9 +97,10 @@ TEST(RenderOptions, SaysWhatIsAccepted) {
         {{"--output", "/dev/null"}, "--output names a PNG file, whose name ends in .png: not '/dev/null'"},
         {{"--output", "out/"}, "whose name ends in .png: not 'out/'"},
         {{"--output", "f.png%d", "--frames", "2"}, "whose name ends in .png: not 'f.png%d'"},
-        {{"--size", "16384x16384"}, "--size takes at most 16384 pixels a side and 40,000,000 pixels in all, not "
-                                    "'16384x16384'"},
-        {{"--size", "16385x1"}, "--size takes at most 16384 pixels a side"},
+        {{"--size", largestSquare}, "--size takes " + host::pictureLimitsText() + ", not '" + largestSquare + "'"},
+        {{"--size", sizeText(kSide + 1, 1)}, "--size takes " + host::pictureLimitsText()},
+        {{"--size", sizeText(1, kSide + 1)}, "--size takes " + host::pictureLimitsText()},
+        {{"--size", sizeText(kSide, kRowsAtTheLargestWidth + 1)}, "--size takes " + host::pictureLimitsText()},
         {{"--fps", "0.0001"}, "--fps takes a number from 0.001 to 4294967, not '0.0001'"},
         {{"--fps", "1e308"}, "--fps takes a number from 0.001 to 4294967, not '1e308'"},
         {{"--time", "100000"},
@@ -115,7 +127,8 @@ TEST(RenderOptions, SaysWhatIsAccepted) {
     const std::vector<std::vector<std::string>> accepted = {
         {"--output", "out/Frame_%04d.PNG", "--frames", "2"},
         {"--size", "8192x4320"},
-        {"--size", "16384x2441"},
+        {"--size", sizeText(kSide, kRowsAtTheLargestWidth)},
+        {"--size", sizeText(kRowsAtTheLargestWidth, kSide)},
         {"--fps", "0.001"},
         {"--fps", "4294967"},
         {"--time", "89478.485"},
@@ -124,6 +137,16 @@ TEST(RenderOptions, SaysWhatIsAccepted) {
         {"--frames", "4294968", "--output", "f%d.png", "--time", "-89478.485"},
     };
     for (const auto& args : accepted) EXPECT_NO_THROW(parseRenderOptions(args)) << args[1];
+}
+
+// The limits in words: the side, and the count of all pixels in groups of three digits.
+TEST(RenderOptions, TheSizeLimitsAreWrittenWithThePixelCountInGroupsOfThreeDigits) {
+    const std::regex words(R"(at most (\d+) pixels a side and (\d{1,3}(?:,\d{3})*) pixels in all)");
+    const std::string text = host::pictureLimitsText();
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(text, parts, words)) << text;
+    EXPECT_EQ(parts[1].str(), std::to_string(kLargestCommandPictureSide));
+    EXPECT_EQ(std::regex_replace(parts[2].str(), std::regex(","), ""), std::to_string(kLargestCommandPicturePixels));
 }
 
 TEST(RenderOptions, HelpIsAnOptionOfItsOwn) {

@@ -63,13 +63,19 @@ protected:
         info.gpuApi.set(api);
     }
 
-    Drawn draw() {
-        host::Drawing drawing(PF_Window_EFFECT);
+    // The draw event of the About control's area, kArea, on the drawing's surface.
+    static PF_EventExtra drawEvent(host::Drawing& drawing) {
         PF_EventExtra extra{};
         extra.contextH = drawing.context();
         extra.e_type = PF_Event_DRAW;
         extra.effect_win.area = PF_EA_CONTROL;
         extra.effect_win.current_frame = kArea;
+        return extra;
+    }
+
+    Drawn draw() {
+        host::Drawing drawing(PF_Window_EFFECT);
+        PF_EventExtra extra = drawEvent(drawing);
         const PF_Err err = HandleEvent(&in, &out, nullptr, nullptr, &extra);
         return Drawn{err, extra.evt_out_flags, drawing.drawn(), drawing.objectsUnreleased()};
     }
@@ -177,11 +183,7 @@ TEST_F(PanelDrawing, AReferenceWhoseSuiteCannotBeReleasedDrawsNothing) {
     setTexts("", "RTX 3080", "OpenCL");
 
     host::Drawing drawing(PF_Window_EFFECT);
-    PF_EventExtra extra{};
-    extra.contextH = drawing.context();
-    extra.e_type = PF_Event_DRAW;
-    extra.effect_win.area = PF_EA_CONTROL;
-    extra.effect_win.current_frame = kArea;
+    PF_EventExtra extra = drawEvent(drawing);
     for (PF_WindowType window : {PF_Window_EFFECT, PF_Window_COMP}) {
         drawing.context()->w_type = window;
         EXPECT_EQ(HandleEvent(&in, &out, nullptr, nullptr, &extra), PF_Err_BAD_CALLBACK_PARAM);

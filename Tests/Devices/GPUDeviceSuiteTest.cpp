@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "GPU/GPUWorlds.h"
 #include "HostApplication.h"
 #include "OpenCLReferences.h"
 
@@ -136,7 +137,9 @@ TEST_F(GPUDeviceSuite, RefusesWorldsItCannotMake) {
     EXPECT_EQ(suite->CreateGPUWorld(effect, 0, 8, 8, kSquarePixels, PF_Field_FRAME, PF_PixelFormat_ARGB128, true, &world),
               PF_Err_BAD_CALLBACK_PARAM);
     EXPECT_EQ(world, nullptr);
-    for (const auto& [width, height] : std::vector<std::pair<A_long, A_long>>{{0, 8}, {8, -1}, {30001, 2}}) {
+    constexpr A_long kTooLarge = host::kLargestFrameSide + 1;
+    const std::pair<A_long, A_long> refused[] = {{0, 8}, {8, -1}, {kTooLarge, 2}, {2, kTooLarge}};
+    for (const auto& [width, height] : refused) {
         EXPECT_EQ(createWorld(width, height, PF_Err_BAD_CALLBACK_PARAM), nullptr) << width << "x" << height;
     }
     EXPECT_EQ(suite->CreateGPUWorld(effect, 1, 8, 8, kSquarePixels, PF_Field_FRAME, PF_PixelFormat_GPU_BGRA128, true,

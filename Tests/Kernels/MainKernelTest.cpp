@@ -3,6 +3,7 @@
 
 #include "FrameView.h"
 #include "KernelHarness.h"
+#include "Render/PictureLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,11 @@ protected:
 // image with every control of the pattern away from zero, computed once in double precision from
 // the effect's described mathematics (a small script, separate from the kernel source): the
 // rotated coordinates, the loop, the colour, the YIQ hue rotation and the mask.
+// kForwardPixels and kBackwardPixels: the same 6 x 4 image at the ends of the controls' ranges,
+// worked by the same script: the most iterations the slider allows (20), and the hue and the
+// displace angle beyond half a turn, forward and backward. Twenty turns of the loop carry
+// single-precision rounding into d and a; these pixels are ones where the script, rounding each
+// step to single precision, moves d and a by less than 2e-6.
 struct WorkedPixel {
     std::uint32_t x, y;
     float r, g, b, mask;
@@ -35,6 +41,18 @@ constexpr WorkedPixel kTurnedPixels[] = {
     {0, 0, 0.57188f, 0.96487f, 0.32831f, 0.44777f},
     {2, 1, 0.56276f, 0.92192f, 0.38278f, 0.54080f},
     {1, 3, 0.94031f, 0.97069f, 0.86024f, 0.02302f},
+};
+constexpr WorkedPixel kForwardPixels[] = {
+    {4, 1, 1.01673f, 0.89543f, 1.07316f, 0.02128f},
+    {1, 3, 1.00488f, 0.92209f, 1.04030f, 0.01445f},
+    {0, 2, 0.69940f, 0.86655f, 0.43247f, 0.48167f},
+    {4, 0, 0.98266f, 0.65813f, 0.99946f, 0.38550f},
+};
+constexpr WorkedPixel kBackwardPixels[] = {
+    {5, 2, 1.02055f, 0.82624f, 0.37785f, 0.24441f},
+    {5, 1, 0.90564f, 0.88386f, 0.59363f, 0.18028f},
+    {0, 0, 0.90280f, 0.84692f, 0.47446f, 0.28287f},
+    {1, 0, 0.79782f, 0.78514f, 0.24886f, 0.65634f},
 };
 constexpr float kWorkedTolerance = 2e-4f;   // the worked values carry five decimals
 
@@ -60,6 +78,19 @@ KernelData turnedControls() {
     return d;
 }
 
+// The most iterations, hue and displace angle turned past half a turn: forward (turn 1) or
+// backward (turn -1).
+KernelData rangeEndControls(float turn) {
+    KernelData d = workedControls();
+    d.iterations = 20;
+    d.seed = -7;
+    d.time = 2.1f;
+    d.angle = 3.5f * turn;
+    d.hue = 4.0f * turn;
+    d.power = 2.0f;
+    return d;
+}
+
 struct WorkedFrame {
     const char* name;
     std::uint32_t width, height;
@@ -72,6 +103,10 @@ TEST_P(MainKernelTest, WorkedPixelsInOutputAlphaMode) {
         {"zero seed, time, angle and hue", 4, 2, workedControls(),
          {std::begin(kWorkedPixels), std::end(kWorkedPixels)}},
         {"seed, time, angle and hue", 6, 4, turnedControls(), {std::begin(kTurnedPixels), std::end(kTurnedPixels)}},
+        {"20 iterations, hue and angle past half a turn forward", 6, 4, rangeEndControls(1.0f),
+         {std::begin(kForwardPixels), std::end(kForwardPixels)}},
+        {"20 iterations, hue and angle past half a turn backward", 6, 4, rangeEndControls(-1.0f),
+         {std::begin(kBackwardPixels), std::end(kBackwardPixels)}},
     };
     for (const WorkedFrame& frame : frames) {
         Frame in(frame.width, frame.height), out(frame.width, frame.height);
@@ -233,7 +268,9 @@ TEST_P(MainKernelTest, ZeroDisplacementWithoutMaskGivesAnEightBitPictureBackUnch
     struct Size {
         std::uint32_t w, h;
     };
-    for (const Size& size : {Size{1, 1}, Size{3, 7}, Size{37, 29}, Size{1277, 719}, Size{4095, 3}, Size{5, 4093}}) {
+    constexpr std::uint32_t kSide = host::kLargestCommandPictureSide;
+    for (const Size& size : {Size{1, 1}, Size{3, 7}, Size{37, 29}, Size{1277, 719}, Size{4095, 3}, Size{5, 4093},
+                             Size{kSide, 2}, Size{2, kSide}}) {
         SCOPED_TRACE(testing::Message() << size.w << " x " << size.h);
         Frame in(size.w, size.h), out(size.w, size.h);
         std::uint32_t state = 12345;

@@ -57,24 +57,35 @@ GK_KERNEL_FUNCTION(SampleProbe,
     }
 }
 
-// For thread (x, y), x <= y: whether getTexture at a pixel's own position x / extent reads
-// that pixel, for every extent = y + 1 up to `size`, along the columns (vertical 0) or the
-// rows (vertical 1) of `line`, where pixel i holds i. reads[y * size + x] = 1 when it does.
+// For thread x < size: whether getTexture at pixel x's own position x / extent reads that
+// pixel, for every extent from x + 1 to `size`, along the columns (vertical 0) or the rows
+// (vertical 1) of `line`, where pixel i holds i. misreads[2x] counts the extents at which
+// pixel x reads another; misreads[2x + 1] is the first of them (0 when there is none).
 GK_KERNEL_FUNCTION(OwnTexelProbe,
     ((GK_READ, float4, line))
-    ((GK_WRITE, uchar, reads)),
+    ((GK_WRITE, uint, misreads)),
     ((unsigned int, size))
     ((int, vertical)),
     inXY)
 {
-    if (inXY.x > inXY.y || inXY.y >= size) {
+    if (inXY.x >= size || inXY.y != 0) {
         return;
     }
-    const float extent = (float)(inXY.y + 1);
-    const float own = (float)inXY.x / extent;
-    const float read = vertical ? getTexture(line, 0.0f, own, 1.0f, extent, 1, 0, 0)
-                                : getTexture(line, own, 0.0f, extent, 1.0f, (int)size, 0, 0);
-    reads[inXY.y * size + inXY.x] = read == (float)inXY.x ? 1 : 0;
+    const float x = (float)inXY.x;
+    unsigned int count = 0;
+    unsigned int first = 0;
+    for (unsigned int e = inXY.x + 1; e <= size; ++e) {
+        const float extent = (float)e;
+        const float own = x / extent;
+        const float read = vertical ? getTexture(line, 0.0f, own, 1.0f, extent, 1, 0, 0)
+                                    : getTexture(line, own, 0.0f, extent, 1.0f, (int)size, 0, 0);
+        if (read != x) {
+            first = count == 0 ? e : first;
+            count = count + 1;
+        }
+    }
+    misreads[2 * inXY.x] = count;
+    misreads[2 * inXY.x + 1] = first;
 }
 
 #if defined(GK_OPENCL)

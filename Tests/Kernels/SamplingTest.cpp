@@ -2,6 +2,7 @@
 // the same headers, on both frameworks.
 
 #include "KernelHarness.h"
+#include "Render/PictureLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -55,21 +56,28 @@ TEST_P(SamplingTest, MirrorWrapTable) {
     }
 }
 
+// x / w scaled back by w lands a rounding error below x for many widths, differently on each
+// framework; the read must still choose pixel x, at every width and height up to the largest
+// side the command takes. The texel chosen depends on x and the extent alone, so one line of
+// that side serves every extent: each thread takes one pixel through every extent that holds
+// it and reports only its misreads.
 TEST_P(SamplingTest, EveryPixelReadsItselfAtEveryWidthAndHeight) {
-    // x / w scaled back by w lands a rounding error below x for many widths, differently on
-    // each framework; the read must still choose pixel x.
-    const std::uint32_t size = 4096;
+    const std::uint32_t size = host::kLargestCommandPictureSide;
     Frame line(size, 1);
     for (std::uint32_t i = 0; i < size; ++i) line.set(i, 0, {float(i), float(i), float(i), float(i)});
     for (int vertical : {0, 1}) {
         SCOPED_TRACE(vertical ? "rows" : "columns");
-        Bytes reads(size_t(size) * size);
-        probeKernels(GetParam()).run("OwnTexelProbe", {&line.bytes, &reads}, {size, std::uint32_t(vertical)}, size, size);
+        Bytes misreads(size_t(size) * 2 * sizeof(std::uint32_t));
+        probeKernels(GetParam()).run("OwnTexelProbe", {&line.bytes, &misreads}, {size, std::uint32_t(vertical)}, size,
+                                     1);
         int wrong = 0;
-        for (std::uint32_t extent = 1; extent <= size; ++extent) {
-            for (std::uint32_t i = 0; i < extent; ++i) {
-                if (reads[size_t(extent - 1) * size + i] == 1) continue;
-                if (++wrong <= 5) ADD_FAILURE() << "extent " << extent << ": pixel " << i << " reads another";
+        for (std::uint32_t i = 0; i < size; ++i) {
+            std::uint32_t extents[2];   // how many misread, and the first
+            std::memcpy(extents, misreads.data() + i * sizeof extents, sizeof extents);
+            if (extents[0] == 0) continue;
+            if (++wrong <= 5) {
+                ADD_FAILURE() << "pixel " << i << " reads another at " << extents[0] << " extents, the first "
+                              << extents[1];
             }
         }
         EXPECT_EQ(wrong, 0);

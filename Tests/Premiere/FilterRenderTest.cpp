@@ -179,6 +179,24 @@ TEST_P(FilterRender, CentredInputsMatchTheAfterEffectsPlacement) {
     }
 }
 
+// A layer wider or taller than 10,000 pixels comes back whole on both paths: at zero displacement and without the
+// mask (Multiplier 0) every output pixel is its input pixel, to the last column and row. The After Effects path
+// once asked for its input within 10,000 pixels of the corner and left the rest transparent.
+TEST_P(FilterRender, LayersPastTenThousandPixelsComeBackWholeOnBothPaths) {
+    loaded.set("Uniform Displace", 1);
+    loaded.set("Displace", 0);
+    loaded.set("Multiplier", 0);
+    for (const auto& [width, height] : {std::pair{12000, 2}, std::pair{2, 12000}}) {
+        SCOPED_TRACE(testing::Message() << width << " x " << height);
+        const host::Image input = qvtest::testPicture(width, height);
+        const host::FilterFrameResult premiere = render(input, {});
+        const host::FrameResult afterEffects = loaded.renderAfterEffects(input, {});
+        ASSERT_TRUE(afterEffects.ok());
+        EXPECT_TRUE(qvtest::picturesMatch(premiere.output, input, 0.0f));
+        EXPECT_TRUE(qvtest::picturesMatch(afterEffects.output, input, 0.0f));
+    }
+}
+
 // Half-float frames: the kernels read and write half floats with pitches in 8-byte pixels. Against the float
 // render of the same (half-precision) input, only the output's rounding differs.
 TEST_P(FilterRender, HalfFloatFramesRenderAsFloatFramesDo) {

@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "GPU/GPUWorlds.h"
 #include "Quorvalline_Parameters.h"
 #include "RenderSupport.h"
 
@@ -117,9 +118,9 @@ TEST_P(GpuRenderInForm, AnyInputLayoutRendersAsTheInputPlacedInTheOutputsLayout)
     }
 }
 
-// An input that lies entirely outside what the effect asks for (beyond its request of +-10000 pixels) once made the
-// host build an inverted rectangle and crop to a negative size: it checks out empty, with transparent pixels, and
-// renders as a transparent input does, on the GPU and on the CPU.
+// An input that lies entirely outside what the effect asks for (beyond the host's largest frame from the layer's
+// corner) once made the host build an inverted rectangle and crop to a negative size: it checks out empty, with
+// transparent pixels, and renders as a transparent input does, on the GPU and on the CPU.
 TEST_P(GpuRenderInForm, AnInputOutsideTheRequestChecksOutEmptyAndTransparent) {
     RenderingEffect rendering(GetParam());
     ASSERT_EQ(rendering.setUpDevice(gpuFrameworkOf(GetParam())), PF_Err_NONE);
@@ -128,7 +129,8 @@ TEST_P(GpuRenderInForm, AnInputOutsideTheRequestChecksOutEmptyAndTransparent) {
         host::FrameSettings outside;
         outside.seconds = 0.75;
         outside.onGPU = onGPU;
-        outside.inputRect = PF_LRect{20000, 20000, 20030, 20020};
+        constexpr A_long kBeyond = host::kLargestFrameSide;
+        outside.inputRect = PF_LRect{kBeyond, kBeyond, kBeyond + 30, kBeyond + 20};
         outside.layerWidth = 40;
         outside.layerHeight = 24;
         host::FrameSettings covering = outside;

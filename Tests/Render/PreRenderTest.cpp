@@ -6,6 +6,7 @@
 #include <array>
 #include <numbers>
 
+#include "GPU/GPUWorlds.h"
 #include "Kernel_Data.h"
 #include "Quorvalline_Parameters.h"
 #include "RenderSupport.h"
@@ -155,8 +156,9 @@ TEST_P(PreRender, ControlsAndCompTimeAtTheCurrentTime) {
     EXPECT_EQ(block().comp_time, 1001.0f / 30000.0f);
 }
 
-// The whole input is asked for, under checkout id 0, at the current time; only the rectangle and the treatment
-// of transparent pixels differ from the host's own request.
+// The whole input is asked for, under checkout id 0, at the current time: as far each way as the host's largest
+// frame, so that no layer is cut. Only the rectangle and the treatment of transparent pixels differ from the host's
+// own request.
 TEST_P(PreRender, AsksForTheWholeInputLayer) {
     input.output_request.rect = PF_LRect{1, 2, 30, 40};
     input.output_request.field = PF_Field_UPPER;
@@ -166,7 +168,8 @@ TEST_P(PreRender, AsksForTheWholeInputLayer) {
     EXPECT_EQ(checkout.calls, 1);
     EXPECT_EQ(checkout.index, 0);
     EXPECT_EQ(checkout.checkoutId, 0);
-    EXPECT_EQ(sides(checkout.request.rect), (std::array<A_long, 4>{-10000, -10000, 10000, 10000}));
+    constexpr A_long kFar = host::kLargestFrameSide;
+    EXPECT_EQ(sides(checkout.request.rect), (std::array<A_long, 4>{-kFar, -kFar, kFar, kFar}));
     EXPECT_EQ(checkout.request.field, PF_Field_UPPER);
     EXPECT_EQ(checkout.request.channel_mask, 0x7);
     EXPECT_TRUE(checkout.request.preserve_rgb_of_zero_alpha);
