@@ -25,7 +25,6 @@ struct KernelControl {
     double divisor = 1.0;  // Divided only
 };
 
-// clang-format off
 inline constexpr KernelControl kKernelControls[] = {
     {kDisplace,        &KernelData::x_displace,          Conversion::Divided, 1000.0},
     {kSecondDisplace,  &KernelData::y_displace,          Conversion::Divided, 1000.0},
@@ -42,7 +41,6 @@ inline constexpr KernelControl kKernelControls[] = {
     {kHue,             &KernelData::hue,                 Conversion::Radians},
     {kDisplaceAngle,   &KernelData::angle,               Conversion::Radians},
 };
-// clang-format on
 
 // Stores a control's value as its host gives it (a slider's value, a checkbox's value, an angle in degrees) into
 // its field. The arithmetic is done in double precision and the result narrowed to the field.

@@ -98,7 +98,6 @@ void setBitFlag(int mask, bool on, int* flags);
 
 }  // namespace param
 
-// clang-format off
 inline const std::vector<param::UserParam> parameters = {
     {.diskId = param::kInputLayer,        .kind = param::InputLayer,   .name = "undefined"},
     {.diskId = param::kAbout,             .kind = param::AboutControl, .name = "About"},
@@ -135,7 +134,6 @@ inline const std::vector<param::UserParam> parameters = {
     {.diskId = param::kBlendingGroupEnd,  .kind = param::GroupEnd,     .name = "undefined"},
     {.diskId = param::kOutputAlpha,       .kind = param::Checkbox,     .name = "Output Alpha", .value = std::nullopt, .defaultValue = false},
 };
-// clang-format on
 
 // The walk of ParamsSetup over any table: adds one host parameter per row (the input-layer row is the host's own
 // and is skipped) and sets num_params to the table's size. The About control is sized from `aboutImage`, which may

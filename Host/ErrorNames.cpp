@@ -37,4 +37,8 @@ std::string commandName(PF_Cmd cmd) {
     return cmd >= 0 && cmd < PF_Cmd(std::size(names)) ? names[cmd] : "command " + std::to_string(cmd);
 }
 
+std::string commandFailure(PF_Cmd cmd, PF_Err code) {
+    return "the plug-in failed " + commandName(cmd) + " with " + errorName(code);
+}
+
 }  // namespace host

@@ -11,5 +11,7 @@ namespace host {
 std::string errorName(PF_Err code);
 // "PF_Cmd_SMART_RENDER_GPU".
 std::string commandName(PF_Cmd cmd);
+// "the plug-in failed PF_Cmd_PARAMS_SETUP with PF_Err_OUT_OF_MEMORY (4)".
+std::string commandFailure(PF_Cmd cmd, PF_Err code);
 
 }  // namespace host

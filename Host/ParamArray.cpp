@@ -62,6 +62,13 @@ std::string ParamArray::popupItems(PF_ParamIndex index) const {
     return c.def.param_type == PF_Param_POPUP ? c.texts : "";
 }
 
+std::vector<std::string> ParamArray::popupItemList(PF_ParamIndex index) const {
+    std::vector<std::string> items;
+    std::stringstream stream(popupItems(index));
+    for (std::string item; std::getline(stream, item, '|');) items.push_back(item);
+    return items;
+}
+
 namespace {
 
 HostError withoutValue(const PF_ParamDef& def) {
@@ -132,8 +139,15 @@ void ParamArray::setValue(PF_ParamIndex index, double value) {
     control(index).keys.clear();
 }
 
+bool ParamArray::canVaryOverTime(PF_ParamIndex index) const {
+    return !(control(index).def.flags & PF_ParamFlag_CANNOT_TIME_VARY);
+}
+
 void ParamArray::animate(PF_ParamIndex index, std::vector<Keyframe> keys) {
     if (keys.empty()) throw HostError("an animation needs at least one keyframe");
+    if (!canVaryOverTime(index)) {
+        throw HostError(std::string("the parameter \"") + control(index).def.name + "\" cannot vary over time");
+    }
     std::sort(keys.begin(), keys.end(), [](const Keyframe& a, const Keyframe& b) { return a.seconds < b.seconds; });
     PF_ParamDef check = control(index).def;
     for (const Keyframe& key : keys) writeValue(check, key.value);

@@ -33,12 +33,14 @@ public:
 
     // Animation: keyframes at times in seconds, in the units of setValue. Between two keys a slider or an angle
     // moves linearly and a popup or checkbox keeps the earlier key's value; before the first and after the last
-    // key the control holds that key's value.
+    // key the control holds that key's value. A control that cannot vary over time is not animated: HostError.
     struct Keyframe {
         double seconds;
         double value;
     };
     void animate(PF_ParamIndex index, std::vector<Keyframe> keys);
+    // Whether the control takes keyframes: not when the effect added it with PF_ParamFlag_CANNOT_TIME_VARY.
+    bool canVaryOverTime(PF_ParamIndex index) const;
     double valueAt(PF_ParamIndex index, double seconds) const;
     // A copy of the definition with the value the control has at that time, as a checkout at that time gives it.
     PF_ParamDef definitionAt(PF_ParamIndex index, double seconds) const;
@@ -46,6 +48,10 @@ public:
     std::string name(PF_ParamIndex index) const { return (*this)[index].name; }
     // The popup's item list as added, e.g. "One|Two".
     std::string popupItems(PF_ParamIndex index) const;
+    // The same items one by one, item n (counting from 1, as popup values do) at n - 1.
+    std::vector<std::string> popupItemList(PF_ParamIndex index) const;
+    // An item that is the host's separator line in a popup, which is no choice.
+    static bool isSeparator(const std::string& item) { return item == "(-"; }
 
     // The parameter array for one command: copies of every control with their change flags cleared. The pointers
     // stay valid until the next call.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "CeilingYardstick.h"
@@ -30,7 +31,9 @@ struct AppliedEffect {
         app.gpu().useFramework(framework);
         effect.globalSetup();
         effect.paramsSetup();
-        effect.userChangesParam(effect.params().indexOfName("Preset"), 3);  // "Default"
+        const PF_ParamIndex preset = effect.params().indexOfName("Preset");
+        const std::vector<std::string> items = effect.params().popupItemList(preset);
+        effect.userChangesParam(preset, double(std::find(items.begin(), items.end(), "Default") - items.begin() + 1));
         if (onGPU) effect.gpuDeviceSetup(0);
     }
     host::HostApplication app;

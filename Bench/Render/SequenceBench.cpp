@@ -12,12 +12,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "CeilingYardstick.h"
+#include "CommandRuns.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -40,29 +39,15 @@ Run runCommand(const std::vector<std::string>& arguments, benchmark::State& stat
     const fs::path folder = fs::temp_directory_path() / ("qv-sequence-bench-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
-    std::vector<std::string> argv{QV_CLI, "render"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    qvtest::Launch launch(folder, {"render"});
+    launch.arguments.insert(launch.arguments.end(), arguments.begin(), arguments.end());
+    launch.environment = {{"XDG_CACHE_HOME", cache}};
     const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(127);
-        setenv("XDG_CACHE_HOME", cache.c_str(), 1);
-        setenv("HOME", folder.c_str(), 1);
-        setenv("TMPDIR", folder.c_str(), 1);
-        if (!freopen("/dev/null", "w", stderr)) _exit(127);
-        std::vector<char*> pointers;
-        for (std::string& argument : argv) pointers.push_back(argument.data());
-        pointers.push_back(nullptr);
-        execv(pointers[0], pointers.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
+    const qvtest::Outcome outcome = qvtest::runQuorvalline(launch);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("the command failed");
+    if (outcome.status != 0) state.SkipWithError("the command failed");
     fs::remove_all(folder);
-    return Run{seconds, double(usage.ru_maxrss) * 1024 / 1e6};
+    return Run{seconds, outcome.peakMegabytes};
 }
 
 void Sequence(benchmark::State& state, const char* framework) {

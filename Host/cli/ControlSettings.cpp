@@ -5,25 +5,18 @@
 #include <cmath>
 #include <sstream>
 
+#include "NumberText.h"
 #include "ShownText.h"
 
 namespace cli {
 namespace {
 
+using host::ParamArray;
+
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
 }
-
-std::vector<std::string> split(const std::string& items) {
-    std::vector<std::string> parts;
-    std::stringstream stream(items);
-    for (std::string part; std::getline(stream, part, '|');) parts.push_back(part);
-    return parts;
-}
-
-// A popup's separator line, which is no choice.
-bool isSeparator(const std::string& item) { return item == "(-"; }
 
 std::string shown(double value) {
     std::ostringstream text;
@@ -63,9 +56,9 @@ std::string accepted(const host::ParamArray& params, PF_ParamIndex index) {
             return "an angle in degrees, above -32768 and below 32768";
         case PF_Param_POPUP: {
             std::string items, numbers;
-            const std::vector<std::string> all = split(params.popupItems(index));
+            const std::vector<std::string> all = params.popupItemList(index);
             for (size_t item = 0; item < all.size(); ++item) {
-                if (isSeparator(all[item])) continue;
+                if (ParamArray::isSeparator(all[item])) continue;
                 items += (items.empty() ? "" : ", ") + all[item];
                 numbers += (numbers.empty() ? "" : ", ") + std::to_string(item + 1);
             }
@@ -89,22 +82,15 @@ double valueFor(const host::ParamArray& params, PF_ParamIndex index, const std::
         if (word == "off" || word == "false" || word == "0") return 0;
         throw refuse();
     }
+    const std::vector<std::string> items = params.popupItemList(index);
     if (def.param_type == PF_Param_POPUP) {
-        const std::vector<std::string> items = split(params.popupItems(index));
         for (size_t item = 0; item < items.size(); ++item) {
-            if (!isSeparator(items[item]) && lower(items[item]) == lower(text)) return double(item + 1);
+            if (!ParamArray::isSeparator(items[item]) && lower(items[item]) == lower(text)) return double(item + 1);
         }
     }
-    double value = 0;
-    try {
-        size_t used = 0;
-        value = std::stod(text, &used);
-        if (used != text.size() || !std::isfinite(value)) throw refuse();
-    } catch (const std::invalid_argument&) {
-        throw refuse();
-    } catch (const std::out_of_range&) {
-        throw refuse();
-    }
+    const std::optional<double> number = readNumber(text);
+    if (!number) throw refuse();
+    const double value = *number;
     switch (def.param_type) {
         case PF_Param_FLOAT_SLIDER:
             if (value < def.u.fs_d.valid_min || value > def.u.fs_d.valid_max) throw refuse();
@@ -112,12 +98,10 @@ double valueFor(const host::ParamArray& params, PF_ParamIndex index, const std::
         case PF_Param_ANGLE:
             if (!(std::fabs(value) < 32768.0)) throw refuse();
             break;
-        case PF_Param_POPUP: {
-            if (value != std::floor(value) || value < 1 || value > def.u.pd.num_choices) throw refuse();
-            const std::vector<std::string> items = split(params.popupItems(index));
-            if (size_t(value) <= items.size() && isSeparator(items[size_t(value) - 1])) throw refuse();
+        case PF_Param_POPUP:
+            if (!isWhole(value) || value < 1 || value > def.u.pd.num_choices) throw refuse();
+            if (size_t(value) <= items.size() && ParamArray::isSeparator(items[size_t(value) - 1])) throw refuse();
             break;
-        }
         default:
             break;
     }
@@ -129,9 +113,13 @@ double valueFor(const host::ParamArray& params, PF_ParamIndex index, const std::
 void applyPreset(PluginSession& session, const std::string& preset) {
     host::EffectInstance& effect = session.effect();
     const PF_ParamIndex popup = effect.params().indexOfName("Preset");
-    const std::vector<std::string> items = split(effect.params().popupItems(popup));
+    const std::vector<std::string> items = effect.params().popupItemList(popup);
+    // The popup's default item is its heading, shown while no preset is chosen; the other items but separators are
+    // the presets.
+    const size_t heading = size_t(effect.params()[popup].u.pd.dephault) - 1;
     std::string presets;
-    for (size_t item = 2; item < items.size(); ++item) {
+    for (size_t item = 0; item < items.size(); ++item) {
+        if (item == heading || ParamArray::isSeparator(items[item])) continue;
         if (lower(items[item]) == lower(preset)) {
             session.check(PF_Cmd_USER_CHANGED_PARAM, effect.userChangesParam(popup, double(item + 1)));
             session.check(PF_Cmd_UPDATE_PARAMS_UI, effect.updateParamsUI());
@@ -148,6 +136,10 @@ void applySettings(PluginSession& session, const std::vector<ControlSetting>& se
     for (const ControlSetting& setting : settings) {
         host::ParamArray& params = effect.params();
         const PF_ParamIndex index = controlNamed(params, setting.name);
+        if (setting.to && !params.canVaryOverTime(index)) {
+            throw UsageError("\"" + params.name(index) + "\" has no keyframes and cannot be animated: it takes one " +
+                             "value, not " + host::quoted(setting.from + ":" + *setting.to, '"'));
+        }
         const double from = valueFor(params, index, setting.from);
         session.check(PF_Cmd_USER_CHANGED_PARAM, effect.userChangesParam(index, from));
         if (setting.to) {

@@ -3,12 +3,12 @@
 #include <cctype>
 #include <cstdio>
 
-#include "RenderOptions.h"
+#include "Arguments.h"
 #include "ShownText.h"
 
 namespace cli {
 
-FramePattern::FramePattern(const std::string& pattern) {
+FramePattern::FramePattern(const std::string& pattern, const std::string& option) {
     std::string* part = &before_;
     for (size_t i = 0; i < pattern.size(); ++i) {
         if (pattern[i] != '%') {
@@ -28,7 +28,7 @@ FramePattern::FramePattern(const std::string& pattern) {
             width = width * 10 + (pattern[j++] - '0');
         }
         if (j >= pattern.size() || pattern[j] != 'd' || numbered_ || width > 32) {
-            throw UsageError("--output may hold one frame-number field (%d, %4d or %04d) and no other '%': " +
+            throw UsageError(option + " may hold one frame-number field (%d, %4d or %04d) and no other '%': " +
                              host::quoted(pattern));
         }
         numbered_ = true;

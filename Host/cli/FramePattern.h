@@ -8,8 +8,8 @@ namespace cli {
 
 class FramePattern {
 public:
-    // Throws UsageError for any other use of '%'.
-    explicit FramePattern(const std::string& pattern);
+    // Throws UsageError for any other use of '%', naming `option`, the option that gave the name.
+    explicit FramePattern(const std::string& pattern, const std::string& option = "an output name");
     bool numbered() const { return numbered_; }
     std::string name(long frame) const;
 

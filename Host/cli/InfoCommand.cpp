@@ -1,16 +1,14 @@
-#include <cstdio>
-#include <iomanip>
-#include <iostream>
-#include <sstream>
-#include <unistd.h>
+#include "InfoCommand.h"
 
-#include "Arguments.h"
+#include <iostream>
+
 #include "Commands.h"
 #include "ControlListing.h"
 #include "EffectInstance.h"
-#include "HostApplication.h"
+#include "ErrorNames.h"
 #include "HostError.h"
 #include "PluginModule.h"
+#include "PluginOutput.h"
 #include "Registration.h"
 #include "ShownText.h"
 
@@ -59,44 +57,36 @@ void printGPUDevices(host::GPUDevices& gpu) {
     }
 }
 
-// While it lives, what the plug-in writes to standard output (the macOS form's debug output) goes to standard
-// error, so that standard output holds the listing alone.
-class PluginOutputToStandardError {
-public:
-    PluginOutputToStandardError() : saved_(::dup(1)) {
-        std::fflush(stdout);
-        ::dup2(2, 1);
+// Runs the plug-in's commands with what it writes as its debug output shown on standard error, so that standard
+// output holds the listing alone.
+template <typename Commands>
+void showingPluginOutput(Commands commands) {
+    std::vector<std::string> lines;
+    {
+        PluginOutput output;
+        commands();
+        lines = output.lines();
     }
-    ~PluginOutputToStandardError() {
-        std::fflush(stdout);
-        ::dup2(saved_, 1);
-        ::close(saved_);
-    }
-    PluginOutputToStandardError(const PluginOutputToStandardError&) = delete;
-    PluginOutputToStandardError& operator=(const PluginOutputToStandardError&) = delete;
+    for (const std::string& line : lines) std::cerr << line << "\n";
+}
 
-private:
-    int saved_;
-};
-
-// Sets the effect up as a host does when it is applied, and lists the controls it registers.
+// Sets the effect up as a host does when it is applied, and lists the controls it registers; throws HostError when
+// the set-up fails, once the effect is taken down again.
 void printControls(host::HostApplication& app, const host::PluginModule& module) {
     host::EffectInstance effect(app, module);
-    PF_Err setup, params, setdown;
-    {
-        PluginOutputToStandardError quiet;
+    PF_Err setup = PF_Err_NONE, params = PF_Err_NONE, setdown = PF_Err_NONE;
+    showingPluginOutput([&] {
         setup = effect.globalSetup();
         params = effect.paramsSetup();
-    }
+    });
     const std::vector<std::string> lines = host::describeControls(effect.params());
     std::cout << "  controls (global set-up " << setup << ", parameter set-up " << params << ", "
               << effect.outData().num_params << " parameters, " << lines.size() << " shown):\n";
     for (const std::string& line : lines) std::cout << "  " << line << "\n";
-    {
-        PluginOutputToStandardError quiet;
-        setdown = effect.globalSetdown();
-    }
+    showingPluginOutput([&] { setdown = effect.globalSetdown(); });
     if (setdown) std::cout << "  global set-down " << setdown << "\n";
+    if (setup) throw host::HostError(host::commandFailure(PF_Cmd_GLOBAL_SETUP, setup));
+    if (params) throw host::HostError(host::commandFailure(PF_Cmd_PARAMS_SETUP, params));
 }
 
 }  // namespace
@@ -108,28 +98,39 @@ void printInfoUsage(std::ostream& out) {
            "  and the controls it adds, then the GPU devices this host can offer.\n";
 }
 
-int infoCommand(const std::vector<std::string>& args) {
-    std::vector<std::string> paths;
+InfoOptions parseInfoOptions(const std::vector<std::string>& args) {
+    InfoOptions options;
     for (Arguments arguments(args); arguments.next();) {
         if (arguments.isHelp()) {
-            printInfoUsage(std::cout);
-            return 0;
+            options.help = true;
+        } else if (arguments.option() == "--plugin") {
+            options.plugins.push_back(arguments.value());
+        } else {
+            throw UsageError("unknown option " + host::quoted(arguments.option()));
         }
-        if (arguments.option() != "--plugin") {
-            throw UsageError("unexpected argument " + host::quoted(arguments.option()));
-        }
-        paths.push_back(arguments.value());
     }
-    if (paths.empty()) paths = {host::defaultWindowsModulePath(), host::defaultMacModulePath()};
+    if (options.plugins.empty()) options.plugins = {host::defaultWindowsModulePath(), host::defaultMacModulePath()};
+    return options;
+}
 
-    host::HostApplication app;
-    for (const std::string& path : paths) {
+void printPlugins(host::HostApplication& app, const std::vector<std::string>& plugins) {
+    for (const std::string& path : plugins) {
         const host::PluginModule module(path);
         std::cout << module.path() << " (" << formName(module.form()) << ")\n";
         printRegistration(host::registerPlugin(module, app.basicSuite()));
         printPropertyList(module);
         printControls(app, module);
     }
+}
+
+int infoCommand(const std::vector<std::string>& args) {
+    const InfoOptions options = parseInfoOptions(args);
+    if (options.help) {
+        printInfoUsage(std::cout);
+        return 0;
+    }
+    host::HostApplication app;
+    printPlugins(app, options.plugins);
     printGPUDevices(app.gpu());
     return 0;
 }

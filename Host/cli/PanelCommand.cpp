@@ -4,11 +4,12 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <utility>
 
 #include "Commands.h"
 #include "Drawing/Raster.h"
-#include "FramePattern.h"
 #include "OutputFiles.h"
+#include "OutputName.h"
 #include "PluginOutput.h"
 #include "PluginSession.h"
 #include "Render/TestCard.h"
@@ -96,10 +97,12 @@ PanelOptions parsePanelOptions(const std::vector<std::string>& args) {
             throw UsageError("unknown option " + host::quoted(option));
         }
     }
-    // The names go through the output files' frame patterns; a picture is one file, never a numbered sequence.
-    for (const std::string& name : {options.output, options.composition}) {
-        if (FramePattern(name).numbered()) {
-            throw UsageError(host::quoted(name) + " names a numbered sequence, not one picture");
+    // The names are checked as render's --output is; a picture is one file, never a numbered sequence.
+    const std::pair<const char*, const std::string&> names[] = {{"--output", options.output},
+                                                                {"--composition", options.composition}};
+    for (const auto& [option, name] : names) {
+        if (checkedOutputName(option, name).numbered()) {
+            throw UsageError(std::string(option) + " names one picture, not a numbered sequence: " + host::quoted(name));
         }
     }
     if (options.framework != Framework::CPU && compositionGiven) {

@@ -107,7 +107,7 @@ void PluginSession::fail(const std::string& failed, bool outOfMemoryCode) const 
 
 void PluginSession::check(PF_Cmd cmd, PF_Err err) const {
     if (err == PF_Err_NONE) return;
-    fail("the plug-in failed " + host::commandName(cmd) + " with " + host::errorName(err), err == PF_Err_OUT_OF_MEMORY);
+    fail(host::commandFailure(cmd, err), err == PF_Err_OUT_OF_MEMORY);
 }
 
 void PluginSession::checkFilter(const char* operation, prSuiteError err) const {

@@ -1,14 +1,11 @@
 #include "RenderOptions.h"
 
-#include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <cmath>
-#include <filesystem>
-#include <regex>
+#include <functional>
 #include <sstream>
 
-#include "FramePattern.h"
+#include "NumberText.h"
+#include "OutputName.h"
 #include "Render/PictureLimits.h"
 #include "Render/TimeRecords.h"
 #include "ShownText.h"
@@ -16,25 +13,16 @@
 namespace cli {
 namespace {
 
-double number(const std::string& option, const std::string& text) {
-    try {
-        size_t used = 0;
-        const double value = std::stod(text, &used);
-        if (used == text.size() && std::isfinite(value)) return value;
-    } catch (const std::exception&) {
-    }
-    throw UsageError(option + " takes a number, not " + host::quoted(text));
+// A number option's value, one that `accepts`; else UsageError "OPTION takes WHAT, not 'TEXT'". A value outside the
+// option's range passes here when a later check, knowing the other options, gives the range.
+double number(const std::string& option, const std::string& text, const std::string& what,
+              const std::function<bool(double)>& accepts) {
+    const std::optional<double> value = readNumber(text);
+    if (!value || !accepts(*value)) throw UsageError(option + " takes " + what + ", not " + host::quoted(text));
+    return *value;
 }
 
-int wholeNumber(const std::string& option, const std::string& text, int lowest) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < lowest) {
-        throw UsageError(option + " takes a whole number of at least " + std::to_string(lowest) +
-                         ", not " + host::quoted(text));
-    }
-    return value;
-}
+bool any(double) { return true; }
 
 // A number for messages, with at most three decimals; a bound is rounded inward (floor for the highest value
 // accepted, ceil for the lowest) so that the number shown is itself accepted.
@@ -54,27 +42,10 @@ std::string shown(double value, Rounding rounding = Rounding::Nearest) {
     return digits;
 }
 
-// The output names a PNG file (any case of ".png"), its frame-number field, if any, in the file's own name.
-void checkOutput(const std::string& output) {
-    if (output.empty()) throw UsageError("--output takes the name of a PNG file, not ''");
-    const FramePattern pattern(output);
-    const std::filesystem::path first(pattern.name(0)), second(pattern.name(1));
-    if (first.parent_path() != second.parent_path()) {
-        throw UsageError("--output holds its frame-number field in the file's name, not in a folder's: " +
-                         host::quoted(output));
-    }
-    std::string ending = first.filename().string();
-    ending = ending.substr(ending.size() - std::min<size_t>(ending.size(), 4));
-    std::transform(ending.begin(), ending.end(), ending.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (ending != ".png") {
-        throw UsageError("--output names a PNG file, whose name ends in .png: not " + host::quoted(output));
-    }
-}
-
 // Every frame's time, and so its number, fits the host's time records.
-void checkTimes(const RenderOptions& options, const std::string& timeText) {
+void checkTimes(const RenderOptions& options, double frames, const std::string& timeText) {
     const double largest = host::largestRecordedSeconds(options.fps);
-    const double span = (options.frames - 1) / options.fps;
+    const double span = (frames - 1) / options.fps;
     const std::string rate = " at " + shown(options.fps) + " fps";
     if (span > 2 * largest) {
         const double most = std::floor(2 * largest * options.fps) + 1;
@@ -83,9 +54,26 @@ void checkTimes(const RenderOptions& options, const std::string& timeText) {
     if (options.time < -largest || options.time > largest - span) {
         throw UsageError("--time takes the first frame's time from " + shown(-largest, Rounding::Up) + " to " +
                          shown(largest - span, Rounding::Down) + " seconds" + rate +
-                         (options.frames > 1 ? " and " + std::to_string(options.frames) + " frames" : "") + ", not " +
+                         (frames > 1 ? " and " + shown(frames) + " frames" : "") + ", not " +
                          host::quoted(timeText));
     }
+}
+
+// --size WIDTHxHEIGHT, each side a whole number of pixels within the host's picture limits.
+void readSize(const std::string& text, RenderOptions& options) {
+    const size_t x = text.find('x');
+    const std::optional<double> width = readNumber(text.substr(0, x));
+    const std::optional<double> height = x == std::string::npos ? std::nullopt : readNumber(text.substr(x + 1));
+    if (!width || !height || !isWhole(*width) || !isWhole(*height)) {
+        throw UsageError("--size takes WIDTHxHEIGHT, e.g. 1280x720, not " + host::quoted(text));
+    }
+    if (*width < 1 || *height < 1) throw UsageError("--size takes at least 1 pixel a side, not " + host::quoted(text));
+    const bool accepted = *width <= host::kLargestCommandPictureSide && *height <= host::kLargestCommandPictureSide &&
+                          host::pictureSizeAccepted(int64_t(*width), int64_t(*height));
+    if (!accepted) throw UsageError("--size takes " + host::pictureLimitsText() + ", not " + host::quoted(text));
+    options.width = int(*width);
+    options.height = int(*height);
+    options.sizeGiven = true;
 }
 
 ControlSetting setting(const std::string& text) {
@@ -128,6 +116,7 @@ const char* frameworkName(Framework framework) {
 RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
     RenderOptions options;
     std::string timeText = "0";
+    double frames = options.frames;  // an int once it is known to fit the time records
     for (Arguments arguments(args); arguments.next();) {
         const std::string& option = arguments.option();
         if (arguments.isHelp()) {
@@ -150,33 +139,23 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
             options.settings.push_back(setting(arguments.value()));
         } else if (option == "--time") {
             timeText = arguments.value();
-            options.time = number(option, timeText);
+            options.time = number(option, timeText, "a number", any);  // its range: checkTimes
         } else if (option == "--frames") {
-            options.frames = wholeNumber(option, arguments.value(), 1);
+            // Its largest: checkTimes.
+            frames = number(option, arguments.value(), "a whole number of at least 1",
+                            [](double n) { return n >= 1 && isWhole(n); });
         } else if (option == "--fps") {
-            const std::string& text = arguments.value();
-            options.fps = number(option, text);
-            if (options.fps < host::kSlowestFramesPerSecond || options.fps > host::kFastestFramesPerSecond) {
-                throw UsageError("--fps takes a number from " + shown(host::kSlowestFramesPerSecond) + " to " +
-                                 shown(host::kFastestFramesPerSecond) + ", not " + host::quoted(text));
-            }
+            using host::kSlowestFramesPerSecond, host::kFastestFramesPerSecond;
+            const std::string rates =
+                "a number from " + shown(kSlowestFramesPerSecond) + " to " + shown(kFastestFramesPerSecond);
+            options.fps = number(option, arguments.value(), rates, [](double fps) {
+                return fps >= kSlowestFramesPerSecond && fps <= kFastestFramesPerSecond;
+            });
         } else if (option == "--size") {
-            static const std::regex size(R"(([1-9][0-9]{0,4})x([1-9][0-9]{0,4}))");
-            std::smatch match;
-            const std::string& text = arguments.value();
-            if (!std::regex_match(text, match, size)) {
-                throw UsageError("--size takes WIDTHxHEIGHT, e.g. 1280x720, not " + host::quoted(text));
-            }
-            options.width = std::stoi(match[1]);
-            options.height = std::stoi(match[2]);
-            if (!host::pictureSizeAccepted(options.width, options.height)) {
-                throw UsageError("--size takes " + host::pictureLimitsText() + ", not " + host::quoted(text));
-            }
-            options.sizeGiven = true;
+            readSize(arguments.value(), options);
         } else if (option == "--png-depth") {
-            const std::string& text = arguments.value();
-            if (text != "8" && text != "16") throw UsageError("--png-depth takes 8 or 16, not " + host::quoted(text));
-            options.pngDepth = std::stoi(text);
+            const auto eightOrSixteen = [](double depth) { return depth == 8 || depth == 16; };
+            options.pngDepth = int(number(option, arguments.value(), "8 or 16", eightOrSixteen));
         } else {
             throw UsageError("unknown option " + host::quoted(option));
         }
@@ -188,11 +167,12 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
     if (options.premiere && options.framework == Framework::CPU) {
         throw UsageError("--host premiere renders through the GPU filter: --framework cpu cannot be used with it");
     }
-    checkOutput(options.output);
-    if (options.frames > 1 && !FramePattern(options.output).numbered()) {
+    checkTimes(options, frames, timeText);
+    options.frames = int(frames);
+    const FramePattern output = checkedOutputName("--output", options.output);
+    if (options.frames > 1 && !output.numbered()) {
         throw UsageError("--output must hold one frame-number field such as %04d when rendering several frames");
     }
-    checkTimes(options, timeText);
     return options;
 }
 

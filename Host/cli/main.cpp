@@ -9,12 +9,19 @@
 
 namespace {
 
+// The commands, each with its usage: what a bare --help prints.
 void printUsage(std::ostream& out) {
     cli::printRenderUsage(out);
     out << "\n";
     cli::printPanelUsage(out);
     out << "\n";
     cli::printInfoUsage(out);
+}
+
+// Every error is said one way, whether the command line or the run failed; the status tells which.
+int failure(int status, const std::string& message) {
+    std::cerr << "quorvalline: " << message << "\n";
+    return status;
 }
 
 }  // namespace
@@ -30,20 +37,16 @@ int main(int argc, char** argv) {
         if (args[0] == "info") return cli::infoCommand(rest);
         if (args[0] == "render") return cli::renderCommand(rest);
         if (args[0] == "panel") return cli::panelCommand(rest);
-        std::cerr << "quorvalline: unknown command " << host::quoted(args[0]) << "\n";
+        const int status = failure(2, "unknown command " + host::quoted(args[0]));
         printUsage(std::cerr);
-        return 2;
+        return status;
     } catch (const cli::UsageError& e) {
-        std::cerr << "quorvalline " << args[0] << ": " << e.what() << "\n";
-        return 2;
+        return failure(2, e.what());
     } catch (const std::bad_alloc&) {
-        std::cerr << "quorvalline: out of memory\n";
-        return 1;
+        return failure(1, "out of memory");
     } catch (const std::exception& e) {
-        std::cerr << "quorvalline: " << e.what() << "\n";
-        return 1;
+        return failure(1, e.what());
     } catch (...) {
-        std::cerr << "quorvalline: an unknown failure\n";
-        return 1;
+        return failure(1, "an unknown failure");
     }
 }

@@ -1,6 +1,8 @@
 // The quorvalline command line, run as a user runs it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "CommandRuns.h"
 #include "TestSupport.h"
 
@@ -73,16 +75,47 @@ TEST(InfoCommand, UnusableModuleGivesOneLineAndFailureStatus) {
     EXPECT_EQ(r.err, "quorvalline: cannot load plug-in '/nonexistent/Quorvalline.aex': no such file or folder\n");
 }
 
-TEST(CommandLine, UnknownCommandsAndArgumentsAreUsageErrors) {
-    EXPECT_EQ(run("").status, 2);
-    EXPECT_EQ(run("frobnicate").status, 2);
-    EXPECT_EQ(run("info --bogus").status, 2);
-    EXPECT_EQ(run("--help").status, 0);
+// Every command answers a wrong command line alike, and every error, of the command line (status 2) or of the run
+// (status 1), is said in one form.
+TEST(CommandLine, CommandsAnswerAlikeAndEveryErrorIsSaidOneWay) {
+    const struct {
+        std::string what;
+        std::string arguments;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"render's unknown option", "render --bogus", 2, "quorvalline: unknown option '--bogus'\n"},
+        {"panel's unknown option", "panel --bogus", 2, "quorvalline: unknown option '--bogus'\n"},
+        {"info's unknown option", "info --bogus", 2, "quorvalline: unknown option '--bogus'\n"},
+        {"render's unknown option after help", "render --help --bogus", 2, "quorvalline: unknown option '--bogus'\n"},
+        {"panel's unknown option after help", "panel --help --bogus", 2, "quorvalline: unknown option '--bogus'\n"},
+        {"info's unknown option after help", "info --help --bogus", 2, "quorvalline: unknown option '--bogus'\n"},
+        {"info's option without its value", "info --plugin", 2, "quorvalline: --plugin needs a value\n"},
+        {"a value refused", "render --png-depth 12", 2, "quorvalline: --png-depth takes 8 or 16, not '12'\n"},
+        {"a failed run", "render --input missing.png", 1,
+         "quorvalline: cannot read the input 'missing.png': No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = run(c.arguments);
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+        EXPECT_EQ(r.out, "") << c.what;
+    }
+    const Outcome unknown = run("frobnicate");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.err.rfind("quorvalline: unknown command 'frobnicate'\nusage: quorvalline render ", 0), 0u)
+        << unknown.err;
+    const Outcome none = run("");
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.err.rfind("usage: quorvalline render ", 0), 0u) << none.err;
 }
 
+// A bare --help prints the commands, each with its usage; each command's --help prints its own.
 TEST(CommandLine, EachCommandAnswersHelpWithItsUsage) {
     const Outcome all = run("--help");
-    for (const char* command : {"render", "info"}) {
+    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(all.err, "");
+    for (const char* command : {"render", "panel", "info"}) {
         for (const char* help : {"--help", "-h"}) {
             const Outcome r = run(std::string(command) + " " + help);
             EXPECT_EQ(r.status, 0) << command;
@@ -92,6 +125,26 @@ TEST(CommandLine, EachCommandAnswersHelpWithItsUsage) {
         }
     }
     EXPECT_NE(all.out.find("[--host aftereffects|premiere]"), std::string::npos) << all.out;
+}
+
+// Output names are checked before the plug-in is loaded: nothing is made, not even the plug-in's log.
+TEST(CommandLine, OutputNamesAreCheckedBeforeThePluginIsLoaded) {
+    const std::string pngNames = " names a PNG file, whose name ends in .png: not ";
+    const std::pair<std::string, std::string> cases[] = {
+        {"panel --output \"\"", "quorvalline: --output takes the name of a PNG file, not ''\n"},
+        {"panel --output pictures/", "quorvalline: --output" + pngNames + "'pictures/'\n"},
+        {"panel --output /", "quorvalline: --output" + pngNames + "'/'\n"},
+        {"panel --output panel", "quorvalline: --output" + pngNames + "'panel'\n"},
+        {"panel --framework cpu --composition .", "quorvalline: --composition" + pngNames + "'.'\n"},
+        {"render --output pictures/", "quorvalline: --output" + pngNames + "'pictures/'\n"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        const qvtest::TempDir dir;
+        const Outcome r = qvtest::runQuorvalline(dir.path(), arguments);
+        EXPECT_EQ(r.status, 2) << arguments;
+        EXPECT_EQ(r.err, message) << arguments;
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << arguments;
+    }
 }
 
 }  // namespace

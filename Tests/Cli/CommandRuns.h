@@ -1,20 +1,60 @@
-// The quorvalline program run as a user runs it, and what a run leaves in its folder.
+// The quorvalline program run as a user runs it, to its end or in the background, and what a run leaves in its
+// folder: the one way the tests and the benchmarks start the program.
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace qvtest {
 
 struct Outcome {
-    int status;  // the exit status; -1 when the program did not exit
+    int status = -1;  // the exit status; -1 when a signal ended the program
+    int signal = 0;   // the signal that ended it; 0 when it exited
     std::string out;
     std::string err;
+    double peakMegabytes = 0;  // its largest resident memory
 };
 
-// Runs `quorvalline <arguments>` in `folder`, with the plug-in's log folders (HOME, TMPDIR) inside it and
-// `environment` (NAME=value words) before the command.
+struct Launch {
+    Launch(std::filesystem::path folder, std::vector<std::string> arguments)
+        : folder(std::move(folder)), arguments(std::move(arguments)) {}
+
+    std::filesystem::path folder;  // where it runs, with the plug-in's log folders (HOME and TMPDIR) inside it
+    std::vector<std::string> arguments;
+    std::vector<std::pair<std::string, std::string>> environment;  // set after HOME and TMPDIR
+    std::optional<rlim_t> memoryCap;  // bytes of address space (setrlimit, in the child)
+};
+
+// A program started in the background, its standard output and error kept in memory.
+class RunningCommand {
+public:
+    // Starts quorvalline with the launch's arguments.
+    explicit RunningCommand(const Launch& launch);
+    // Starts `argv` (a program and its arguments, in place of quorvalline and the launch's) as the launch says.
+    RunningCommand(const Launch& launch, const std::vector<std::string>& argv);
+    ~RunningCommand();  // kills (SIGKILL) and waits for a program that was not finished
+    RunningCommand(const RunningCommand&) = delete;
+    RunningCommand& operator=(const RunningCommand&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // Waits for the program to end.
+    Outcome finish();
+
+private:
+    int out_;
+    int err_;
+    pid_t pid_;
+};
+
+// Runs quorvalline to its end.
+Outcome runQuorvalline(const Launch& launch);
+// The same with the arguments as one line, split into words as the shell splits them (quotes work), after
+// `environment`, NAME=value words quoted the same way.
 Outcome runQuorvalline(const std::filesystem::path& folder, const std::string& arguments,
                        const std::string& environment = "");
 

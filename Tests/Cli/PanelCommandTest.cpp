@@ -123,13 +123,14 @@ TEST_F(PanelCommand, FailuresSayOneThingAndWriteNothing) {
     };
     const Case cases[] = {
         {"--framework vulkan", "", 2,
-         "quorvalline panel: --framework takes opencl, metal, cuda or cpu, not 'vulkan'"},
-        {"--size 32x18", "", 2, "quorvalline panel: unknown option '--size'"},
+         "quorvalline: --framework takes opencl, metal, cuda or cpu, not 'vulkan'"},
+        {"--size 32x18", "", 2, "quorvalline: unknown option '--size'"},
         {"--composition window.png", "", 2,
-         "quorvalline panel: --composition names the composition window's picture, which only --framework cpu draws"},
+         "quorvalline: --composition names the composition window's picture, which only --framework cpu draws"},
         {"--framework cpu --output same.png --composition ./same.png", "", 2,
-         "quorvalline panel: --output and --composition name the same file"},
-        {"--output panel_%04d.png", "", 2, "quorvalline panel: 'panel_%04d.png' names a numbered sequence"},
+         "quorvalline: --output and --composition name the same file"},
+        {"--output panel_%04d.png", "", 2,
+         "quorvalline: --output names one picture, not a numbered sequence: 'panel_%04d.png'"},
         {"--output notes.txt/panel.png", "", 1, "quorvalline: cannot write into 'notes.txt'"},
         // The panel's picture could be written, the composition window's could not: neither is.
         {"--framework cpu --composition notes.txt/window.png", "", 1, "quorvalline: cannot write into 'notes.txt'"},

@@ -6,17 +6,12 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <pwd.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sstream>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 #include "CommandRuns.h"
 #include "PictureFixtures.h"
@@ -37,40 +32,6 @@ Outcome run(const fs::path& folder, const std::string& arguments, const std::str
     return qvtest::runQuorvalline(folder, "render " + arguments, environment);
 }
 
-// Starts the command in `folder` as run() does, its standard error into `.stderr`, its address space capped at
-// `memoryCap` bytes when given (setrlimit, in the child).
-pid_t launch(const fs::path& folder, const std::vector<std::string>& arguments, std::optional<rlim_t> memoryCap = {}) {
-    std::vector<std::string> argv{QV_CLI, "render"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const pid_t child = fork();
-    if (child != 0) return child;
-    if (memoryCap) {
-        const rlimit cap{*memoryCap, *memoryCap};
-        setrlimit(RLIMIT_AS, &cap);
-    }
-    if (chdir(folder.c_str()) != 0) _exit(127);
-    setenv("HOME", folder.c_str(), 1);
-    setenv("TMPDIR", folder.c_str(), 1);
-    const int err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644), out = open("/dev/null", O_WRONLY);
-    dup2(err, 2);
-    dup2(out, 1);
-    std::vector<char*> pointers;
-    for (std::string& argument : argv) pointers.push_back(argument.data());
-    pointers.push_back(nullptr);
-    execv(pointers[0], pointers.data());
-    _exit(127);
-}
-
-// Waits for a launched command: its exit status (or -1 when a signal ended it) and what it said.
-Outcome finish(const fs::path& folder, pid_t child, int* signal = nullptr) {
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (signal) *signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", qvtest::readText(folder / ".stderr")};
-    fs::remove(folder / ".stderr");
-    return outcome;
-}
-
 // The hidden files a render keeps in a folder while it runs.
 std::vector<std::string> hiddenRenderFiles(const fs::path& folder) {
     std::vector<std::string> names;
@@ -82,16 +43,14 @@ std::vector<std::string> hiddenRenderFiles(const fs::path& folder) {
     return names;
 }
 
-// Waits (up to a generous bound) until the render has staged a frame in `folder`; if it does not, ends it.
-bool waitForStagedFrame(pid_t render, const fs::path& folder) {
+// Waits (up to a generous bound) until the render has staged a frame in `folder`.
+bool waitForStagedFrame(const fs::path& folder) {
     for (int tries = 0; tries < 3000; ++tries) {
         for (const std::string& name : hiddenRenderFiles(folder)) {
             if (name.ends_with(".part")) return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    kill(render, SIGKILL);
-    waitpid(render, nullptr, 0);
     return false;
 }
 
@@ -196,46 +155,74 @@ TEST_F(RenderCommand, FailuresSayOneThingAndLeaveNothingBehind) {
     std::ofstream(at("notes.txt")) << "not a folder";
     std::ofstream(at("broken.png")) << "not a picture";
     fs::create_directory(at("no-opencl"));
+    const std::string controls = "Preset, Iterations, Seed, Follow Comp Time, Time Offset, Uniform Displace, Displace, "
+                                 "Displace Angle, Hue, Chromatic, Adding, Power, Multiplier, Output Alpha";
+    // Each its own message, which is the whole of what the command says, on one line: all of it where the line is
+    // known, its start where the plug-in's log or the system's words follow.
     struct Case {
+        std::string what;
         std::string arguments;
         std::string environment;
         int status;
         std::string message;
     };
     const Case cases[] = {
-        {"--set Foo=1", "", 2, "quorvalline render: no control is named \"Foo\"; the panel shows Preset, Iterations"},
-        {"--set Iterations=many", "", 2, "quorvalline render: \"Iterations\" takes a number from 1 to 20, not \"many\""},
-        {"--set Iterations=21", "", 2, "quorvalline render: \"Iterations\" takes a number from 1 to 20, not \"21\""},
-        {"--set \"Y Displace=3\"", "", 2, "no control is named \"Y Displace\""},  // hidden while uniform
-        {"--preset Shiny", "", 2,
-         "quorvalline render: no preset is named \"Shiny\"; the presets are Default, Gallium, Gradient Background, "
-         "Super Chrome"},
-        {"--set \"Preset=(-\"", "", 2, "quorvalline render: \"Preset\" takes one of Choose Preset..., Default,"},
-        {"--output \"\"", "", 2, "quorvalline render: --output takes the name of a PNG file, not ''"},
-        {"--output out_%d/f.png", "", 2, "--output holds its frame-number field in the file's name"},
-        {"--output frame.jpg", "", 2, "--output names a PNG file, whose name ends in .png: not 'frame.jpg'"},
-        {"--time 100000", "", 2, "--time takes the first frame's time from -89478.485 to 89478.443 seconds at 24 fps"},
-        {"--fps 0.0001", "", 2, "--fps takes a number from 0.001 to 4294967, not '0.0001'"},
-        {"--fps 1e308", "", 2, "--fps takes a number from 0.001 to 4294967, not '1e308'"},
-        {"--input missing.png", "", 1, "quorvalline: cannot read the input 'missing.png': No such file or directory"},
-        {"--input broken.png", "", 1, "quorvalline: cannot read the input 'broken.png': not a picture"},
+        {"unknown control", "--set Foo=1", "", 2,
+         "quorvalline: no control is named \"Foo\"; the panel shows " + controls + "\n"},
+        {"control hidden while the displacement is uniform", "--set \"Y Displace=3\"", "", 2,
+         "quorvalline: no control is named \"Y Displace\"; the panel shows " + controls + "\n"},
+        {"slider value not a number", "--set Iterations=many", "", 2,
+         "quorvalline: \"Iterations\" takes a number from 1 to 20, not \"many\"\n"},
+        {"slider value in hexadecimal", "--set Iterations=0x10", "", 2,
+         "quorvalline: \"Iterations\" takes a number from 1 to 20, not \"0x10\"\n"},
+        {"slider value above its range", "--set Iterations=21", "", 2,
+         "quorvalline: \"Iterations\" takes a number from 1 to 20, not \"21\"\n"},
+        {"angle past a double", "--set Hue=0:1e400", "", 2,
+         "quorvalline: \"Hue\" takes an angle in degrees, above -32768 and below 32768, not \"1e400\"\n"},
+        {"unknown preset", "--preset Shiny", "", 2,
+         "quorvalline: no preset is named \"Shiny\"; the presets are Default, Gallium, Gradient Background, Super "
+         "Chrome\n"},
+        {"the popup's separator", "--set \"Preset=(-\"", "", 2,
+         "quorvalline: \"Preset\" takes one of Choose Preset..., Default, Gallium, Gradient Background, Super Chrome "
+         "(or its number: 1, 3, 4, 5, 6), not \"(-\"\n"},
+        {"the popup that has no keyframes animated", "--set \"Preset=Gallium:Super Chrome\"", "", 2,
+         "quorvalline: \"Preset\" has no keyframes and cannot be animated: it takes one value, not \"Gallium:Super "
+         "Chrome\"\n"},
+        {"empty output name", "--output \"\"", "", 2, "quorvalline: --output takes the name of a PNG file, not ''\n"},
+        {"frame number in a folder's name", "--output out_%d/f.png", "", 2,
+         "quorvalline: --output holds its frame-number field in the file's name, not in a folder's: 'out_%d/f.png'\n"},
+        {"output not a PNG", "--output frame.jpg", "", 2,
+         "quorvalline: --output names a PNG file, whose name ends in .png: not 'frame.jpg'\n"},
         // A name is shown escaped: the message stays one line.
-        {"--input \"two\nlines.png\"", "", 1,
-         "quorvalline: cannot read the input 'two\\nlines.png': No such file or directory"},
-        {"--output \"tab\t.jpg\"", "", 2, "--output names a PNG file, whose name ends in .png: not 'tab\\t.jpg'"},
-        {"--output notes.txt/out_%d.png", "", 1, "quorvalline: cannot write into 'notes.txt'"},
-        {"--framework cuda --size 32x18", "", 1,
-         "quorvalline: the plug-in failed PF_Cmd_SMART_RENDER_GPU with "},
-        {"--size 32x18", "OCL_ICD_VENDORS='" + at("no-opencl").string() + "'", 1,
+        {"output name with a tab", "--output \"tab\t.jpg\"", "", 2,
+         "quorvalline: --output names a PNG file, whose name ends in .png: not 'tab\\t.jpg'\n"},
+        {"time past the time records", "--time 100000", "", 2,
+         "quorvalline: --time takes the first frame's time from -89478.485 to 89478.443 seconds at 24 fps and 2 "
+         "frames, not '100000'\n"},
+        {"time in hexadecimal", "--time 0x10", "", 2, "quorvalline: --time takes a number, not '0x10'\n"},
+        {"rate below the time records", "--fps 0.0001", "", 2,
+         "quorvalline: --fps takes a number from 0.001 to 4294967, not '0.0001'\n"},
+        {"rate above the time records", "--fps 1e308", "", 2,
+         "quorvalline: --fps takes a number from 0.001 to 4294967, not '1e308'\n"},
+        {"input missing", "--input missing.png", "", 1,
+         "quorvalline: cannot read the input 'missing.png': No such file or directory\n"},
+        {"input not a picture", "--input broken.png", "", 1,
+         "quorvalline: cannot read the input 'broken.png': not a picture"},
+        {"input name with a line break", "--input \"two\nlines.png\"", "", 1,
+         "quorvalline: cannot read the input 'two\\nlines.png': No such file or directory\n"},
+        {"output folder a file", "--output notes.txt/out_%d.png", "", 1, "quorvalline: cannot write into 'notes.txt'"},
+        {"a CUDA render without its GPU", "--framework cuda --size 32x18", "", 1,
+         "quorvalline: the plug-in failed PF_Cmd_SMART_RENDER_GPU with PF_Err_INTERNAL_STRUCT_DAMAGED (512): CUDA "
+         "Assert: "},
+        {"no OpenCL platform", "--size 32x18", "OCL_ICD_VENDORS='" + at("no-opencl").string() + "'", 1,
          "quorvalline: OpenCL is not available here"},
     };
     for (const Case& c : cases) {
         const Outcome r = run(dir.path(), "--output seq_%d.png --frames 2 " + c.arguments, c.environment);
-        EXPECT_EQ(r.status, c.status) << c.arguments << "\n" << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.arguments << "\n" << r.err;
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.arguments << "\n" << r.err;
-        EXPECT_EQ(leftovers(dir.path()), (std::vector<std::string>{"broken.png", "no-opencl", "notes.txt"}))
-            << c.arguments;
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << "\n" << r.err;
+        EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << c.what << "\n" << r.err;
+        EXPECT_EQ(leftovers(dir.path()), (std::vector<std::string>{"broken.png", "no-opencl", "notes.txt"})) << c.what;
     }
 }
 
@@ -268,24 +255,22 @@ TEST_F(RenderCommand, OutputNamesThatAreNotRegularFilesAreRefusedAndLeftAlone) {
 TEST_F(RenderCommand, InterruptedRendersRemoveWhatTheyMadeAndEndByTheSignal) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
-        const pid_t render = launch(dir.path(), {"--framework", "cpu", "--size", "320x180", "--frames", "5000",
-                                                 "--output", "new/deeper/f_%04d.png"});
-        ASSERT_TRUE(waitForStagedFrame(render, at("new/deeper")));
-        kill(render, signal);
-        int endedBy = 0;
-        finish(dir.path(), render, &endedBy);
-        EXPECT_EQ(endedBy, signal);
+        qvtest::RunningCommand render({dir.path(), {"render", "--framework", "cpu", "--size", "320x180", "--frames",
+                                                    "5000", "--output", "new/deeper/f_%04d.png"}});
+        ASSERT_TRUE(waitForStagedFrame(at("new/deeper")));
+        kill(render.pid(), signal);
+        EXPECT_EQ(render.finish().signal, signal);
         EXPECT_FALSE(fs::exists(at("new")));
     }
 }
 
 // A render killed outright cannot clean up: the next render into the same folder removes what it left.
 TEST_F(RenderCommand, FilesOfARenderKilledOutrightAreRemovedByTheNextRenderThere) {
-    const pid_t killed = launch(dir.path(), {"--framework", "cpu", "--size", "320x180", "--frames", "5000", "--output",
-                                             "seq/f_%04d.png"});
-    ASSERT_TRUE(waitForStagedFrame(killed, at("seq")));
-    kill(killed, SIGKILL);
-    finish(dir.path(), killed);
+    qvtest::RunningCommand killed({dir.path(), {"render", "--framework", "cpu", "--size", "320x180", "--frames", "5000",
+                                                "--output", "seq/f_%04d.png"}});
+    ASSERT_TRUE(waitForStagedFrame(at("seq")));
+    kill(killed.pid(), SIGKILL);
+    killed.finish();
     ASSERT_FALSE(hiddenRenderFiles(at("seq")).empty());
     const Outcome next = run(dir.path(), "--framework cpu --size 32x18 --output seq/next.png");
     ASSERT_EQ(next.status, 0) << next.err;
@@ -315,10 +300,12 @@ TEST_F(RenderCommand, OutOfMemorySaysSoWithTheFrameSizeAndLeavesNothingBehind) {
              " pixels; this host takes pictures of " + host::pictureLimitsText() + "\n"},
     };
     for (const auto& [cap, arguments, message] : cases) {
-        std::vector<std::string> args{"--framework", "cpu", "--output", "new/f.png"};
+        std::vector<std::string> args{"render", "--framework", "cpu", "--output", "new/f.png"};
         std::istringstream words(arguments);
         for (std::string word; words >> word;) args.push_back(word);
-        const Outcome r = finish(dir.path(), launch(dir.path(), args, cap));
+        qvtest::Launch capped(dir.path(), args);
+        capped.memoryCap = cap;
+        const Outcome r = qvtest::runQuorvalline(capped);
         EXPECT_EQ(r.status, 1) << arguments;
         EXPECT_EQ(r.err.rfind(message, 0), 0u) << r.err;
         EXPECT_FALSE(fs::exists(at("new"))) << arguments;

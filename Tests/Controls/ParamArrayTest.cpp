@@ -45,6 +45,7 @@ TEST_F(ParamArrayTest, KeepsCopiesInHostIndexOrder) {
     ASSERT_EQ(params.size(), 6u);
     EXPECT_EQ(params[0].param_type, PF_Param_LAYER);
     EXPECT_EQ(params.popupItems(1), "One|Two|Three");
+    EXPECT_EQ(params.popupItemList(1), (std::vector<std::string>{"One", "Two", "Three"}));
     EXPECT_STREQ(params[1].u.pd.u.namesptr, "One|Two|Three");
     EXPECT_EQ(params.indexOf(2), 2);
     EXPECT_EQ(params.indexOfName("Turn"), 4);
@@ -67,6 +68,22 @@ TEST_F(ParamArrayTest, ValuesAreSetInThePanelsUnitsWithinTheirRanges) {
     }
     EXPECT_THROW(params.setValue(5, 1), host::HostError);  // a group has no value
     EXPECT_EQ(params.value(1), 3);
+}
+
+// A control the effect added as one that cannot vary over time (the panel shows it without keyframes) is never
+// animated; a slider between its keys moves.
+TEST_F(ParamArrayTest, AnimatesOnlyControlsThatCanVaryOverTime) {
+    PF_ParamDef fixed = definition(PF_Param_CHECKBOX, 17, "Fixed");
+    fixed.flags = PF_ParamFlag_CANNOT_TIME_VARY;
+    ASSERT_EQ(params.add(-1, fixed), PF_Err_NONE);
+    EXPECT_FALSE(params.canVaryOverTime(6));
+    EXPECT_TRUE(params.canVaryOverTime(3));
+    EXPECT_THROW(params.animate(6, {{0.0, 0.0}, {1.0, 1.0}}), host::HostError);
+    EXPECT_EQ(params.valueAt(6, 1.0), 0);
+
+    params.animate(2, {{0.0, -4.0}, {2.0, 4.0}});
+    EXPECT_EQ(params.valueAt(2, 1.0), 0);
+    EXPECT_EQ(params.valueAt(2, 3.0), 4);
 }
 
 TEST_F(ParamArrayTest, TakesBackOnlyValuesMarkedChanged) {
