@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <csignal>
+#include <cstring>
 #include <fstream>
 #include <sys/wait.h>
+#include <thread>
 
 #include "CommandRuns.h"
 #include "HostError.h"
@@ -150,6 +154,28 @@ TEST_F(PanelCommand, FailuresSayOneThingAndWriteNothing) {
 
 // A draw the effect cannot finish, in the effect panel or in the composition window after the panel was drawn,
 // writes neither picture and leaves an earlier picture of the same name as it was.
+// Once, an interrupted panel left its new folders and its lock file. Here the signal comes as soon as the command
+// has made them.
+TEST_F(PanelCommand, AnInterruptedPanelRemovesWhatItMadeAndEndsByTheSignal) {
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        qvtest::RunningCommand panel({dir.path(), {"panel", "--framework", "metal", "--output", "new/deeper/p.png"}});
+        bool made = false;
+        for (int tries = 0; tries < 3000 && !made; ++tries) {
+            std::error_code ignored;
+            for (const auto& entry : fs::directory_iterator(at("new/deeper"), ignored)) {
+                made = made || entry.path().filename().string().ends_with(".lock");
+            }
+            if (!made) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_TRUE(made);
+        kill(panel.pid(), signal);
+        const Outcome ended = panel.finish();
+        ASSERT_EQ(ended.signal, signal) << "the panel ended before the signal came: " << ended.err;
+        EXPECT_FALSE(fs::exists(at("new")));
+    }
+}
+
 TEST_F(PanelCommand, AFailedDrawWritesNothing) {
     const qvtest::ScopedEnv home("HOME", dir.str()), temporary("TMPDIR", dir.str());
     std::ofstream(at("panel.png")) << "an earlier picture";
