@@ -32,22 +32,28 @@ void warn(j_common_ptr info, int level) {
 
 class Decompressor {
 public:
-    explicit Decompressor(std::FILE* file) {
+    // Throws HostError when the library cannot even begin (then it holds nothing).
+    Decompressor() {
         info_.err = jpeg_std_error(&errors_.manager);
         errors_.manager.error_exit = fail;
         errors_.manager.emit_message = warn;
-        created_ = create();
-        if (!created_ || !readHeader(file)) throw HostError(reason());
+        if (!create()) throw HostError(reason());
     }
-    ~Decompressor() {
-        if (created_) jpeg_destroy_decompress(&info_);
-    }
+    ~Decompressor() { jpeg_destroy_decompress(&info_); }
     Decompressor(const Decompressor&) = delete;
     Decompressor& operator=(const Decompressor&) = delete;
 
     std::string reason() const { return "a damaged or unsupported JPEG (" + std::string(errors_.message) + ")"; }
 
-    // Every row into `image`, which has the header's size; false when the library failed.
+    // Each step: false when the library failed.
+    bool readHeader(std::FILE* file) {
+        if (setjmp(errors_.failed)) return false;
+        jpeg_stdio_src(&info_, file);
+        jpeg_read_header(&info_, TRUE);
+        return true;
+    }
+
+    // Every row into `image`, which has the header's size.
     bool decode(Image* image) {
         if (setjmp(errors_.failed)) return false;
         info_.out_color_space = JCS_EXT_RGBA;
@@ -66,29 +72,21 @@ public:
     const jpeg_decompress_struct& info() const { return info_; }
 
 private:
-    // Each step: false when the library failed.
     bool create() {
         if (setjmp(errors_.failed)) return false;
         jpeg_create_decompress(&info_);
         return true;
     }
 
-    bool readHeader(std::FILE* file) {
-        if (setjmp(errors_.failed)) return false;
-        jpeg_stdio_src(&info_, file);
-        jpeg_read_header(&info_, TRUE);
-        return true;
-    }
-
     jpeg_decompress_struct info_{};
     Errors errors_{};
-    bool created_ = false;
 };
 
 }  // namespace
 
 Image decodeJpeg(std::FILE* file) {
-    Decompressor jpeg(file);
+    Decompressor jpeg;
+    if (!jpeg.readHeader(file)) throw HostError(jpeg.reason());
     if (!pictureSizeAccepted(jpeg.info().image_width, jpeg.info().image_height)) {
         throw HostError(tooLargeReason(jpeg.info().image_width, jpeg.info().image_height));
     }

@@ -1,6 +1,7 @@
 // The host's picture files: PNG of every kind and JPEG read, PNG written at 8 and 16 bits, damaged files and
 // pictures larger than the host takes refused (the latter from their headers, in a child process whose memory is
-// capped, so that a decoder that tried anyway could not take the machine).
+// capped, so that a decoder that tried anyway could not take the machine). Run under the sanitizers too: the
+// decoders' failure paths are where a leak would hide.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -168,6 +169,9 @@ TEST_F(PictureFiles, DamagedFilesAreRefused) {
 }
 
 TEST_F(PictureFiles, PicturesLargerThanTheHostTakesAreRefusedFromTheirHeaders) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer's own memory needs more address space than the cap leaves";
+#endif
     Bytes jpeg = jpegOf(host::makeTestCard(16, 8));
     for (size_t i = 0; i + 8 < jpeg.size(); ++i) {
         if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {  // the frame header: height, then width
