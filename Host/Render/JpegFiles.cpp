@@ -1,11 +1,13 @@
 // JPEG through libjpeg-turbo. The library reports a failure by jumping out of its own calls, so each step that can
 // fail runs in a function of its own that holds nothing to clean up; the decompressor itself is released by its
 // owner. A warning about damaged data is a failure too: a damaged file is refused rather than half decoded.
+#include <array>
 #include <csetjmp>
 #include <cstdio>  // before jpeglib.h, which uses FILE
 #include <cstring>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "HostError.h"
 #include "PictureDecoders.h"
@@ -30,14 +32,50 @@ void warn(j_common_ptr info, int level) {
     if (level < 0) fail(info);  // damaged data; trace messages (level >= 0) are not shown
 }
 
+// The library's input: the picture's bytes, a buffer at a time.
+struct Input {
+    jpeg_source_mgr manager;  // first, so that the library's pointer to it is a pointer to the whole
+    PictureSource* source;
+    std::array<JOCTET, 16384> buffer;
+};
+
+boolean fillBuffer(j_decompress_ptr info) {
+    Input* input = reinterpret_cast<Input*>(info->src);
+    const size_t read = input->source->read(input->buffer.data(), input->buffer.size());
+    if (read == 0) ERREXIT(info, JERR_INPUT_EOF);  // the file ends before the picture does
+    input->manager.next_input_byte = input->buffer.data();
+    input->manager.bytes_in_buffer = read;
+    return TRUE;
+}
+
+void skipBytes(j_decompress_ptr info, long count) {
+    if (count <= 0) return;
+    jpeg_source_mgr* input = info->src;
+    while (size_t(count) > input->bytes_in_buffer) {
+        count -= long(input->bytes_in_buffer);
+        fillBuffer(info);
+    }
+    input->next_input_byte += count;
+    input->bytes_in_buffer -= size_t(count);
+}
+
+void noAction(j_decompress_ptr) {}
+
 class Decompressor {
 public:
     // Throws HostError when the library cannot even begin (then it holds nothing).
-    Decompressor() {
+    explicit Decompressor(PictureSource& source) {
         info_.err = jpeg_std_error(&errors_.manager);
         errors_.manager.error_exit = fail;
         errors_.manager.emit_message = warn;
         if (!create()) throw HostError(reason());
+        input_.manager.init_source = noAction;
+        input_.manager.fill_input_buffer = fillBuffer;
+        input_.manager.skip_input_data = skipBytes;
+        input_.manager.resync_to_restart = jpeg_resync_to_restart;
+        input_.manager.term_source = noAction;
+        input_.source = &source;
+        info_.src = &input_.manager;
     }
     ~Decompressor() { jpeg_destroy_decompress(&info_); }
     Decompressor(const Decompressor&) = delete;
@@ -46,9 +84,8 @@ public:
     std::string reason() const { return "a damaged or unsupported JPEG (" + std::string(errors_.message) + ")"; }
 
     // Each step: false when the library failed.
-    bool readHeader(std::FILE* file) {
+    bool readHeader() {
         if (setjmp(errors_.failed)) return false;
-        jpeg_stdio_src(&info_, file);
         jpeg_read_header(&info_, TRUE);
         return true;
     }
@@ -80,17 +117,17 @@ private:
 
     jpeg_decompress_struct info_{};
     Errors errors_{};
+    Input input_{};
 };
 
 }  // namespace
 
-Image decodeJpeg(std::FILE* file) {
-    Decompressor jpeg;
-    if (!jpeg.readHeader(file)) throw HostError(jpeg.reason());
-    if (!pictureSizeAccepted(jpeg.info().image_width, jpeg.info().image_height)) {
-        throw HostError(tooLargeReason(jpeg.info().image_width, jpeg.info().image_height));
-    }
-    Image image(int(jpeg.info().image_width), int(jpeg.info().image_height));
+Image decodeJpeg(PictureSource& source) {
+    Decompressor jpeg(source);
+    if (!jpeg.readHeader()) throw HostError(jpeg.reason());
+    const int64_t width = jpeg.info().image_width, height = jpeg.info().image_height;
+    if (!pictureSizeAccepted(width, height)) throw HostError(tooLargeReason(width, height));
+    Image image{int(width), int(height)};
     if (!jpeg.decode(&image)) throw HostError(jpeg.reason());
     return image;
 }

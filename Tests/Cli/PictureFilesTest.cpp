@@ -1,14 +1,18 @@
-// The host's picture files: PNG of every kind and JPEG read, PNG written at 8 and 16 bits, damaged files and
-// pictures larger than the host takes refused (the latter from their headers, in a child process whose memory is
-// capped, so that a decoder that tried anyway could not take the machine). Run under the sanitizers too: the
-// decoders' failure paths are where a leak would hide.
+// The host's picture files: PNG of every kind and JPEG read (from files, pipes and FIFOs), PNG written at 8 and 16
+// bits, damaged files and pictures larger than the host takes refused (the latter from their headers, in a child
+// process whose memory is capped, so that a decoder that tried anyway could not take the machine). Run under the
+// sanitizers too: the decoders' failure paths are where a leak would hide.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <fcntl.h>
 #include <fstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,8 +31,15 @@ using qvtest::pngOf;
 using qvtest::writeBytes;
 using qvtest::writePngFile;
 
-// A JPEG of the picture's red, green and blue (or its red alone, as grey), at full quality without subsampling.
-Bytes jpegOf(const host::Image& picture, bool grey = false) {
+// How a test JPEG is written: its colours or its red samples alone as grey; its coefficients in one sequential scan
+// or in the library's usual progressive scans (10 in colour, 6 in grey).
+struct JpegForm {
+    bool grey = false;
+    bool progressive = false;
+};
+
+// A JPEG of the picture at full quality without subsampling.
+Bytes jpegOf(const host::Image& picture, JpegForm form = {}) {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
@@ -36,6 +47,7 @@ Bytes jpegOf(const host::Image& picture, bool grey = false) {
     unsigned char* memory = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&info, &memory, &size);
+    const bool grey = form.grey;
     info.image_width = JDIMENSION(picture.width);
     info.image_height = JDIMENSION(picture.height);
     info.input_components = grey ? 1 : 3;
@@ -43,6 +55,7 @@ Bytes jpegOf(const host::Image& picture, bool grey = false) {
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 100, TRUE);
     for (int c = 0; c < info.num_components; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+    if (form.progressive) jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
     std::vector<JSAMPLE> row(size_t(picture.width) * size_t(info.input_components));
     while (info.next_scanline < info.image_height) {
@@ -60,6 +73,36 @@ Bytes jpegOf(const host::Image& picture, bool grey = false) {
     jpeg_destroy_compress(&info);
     std::free(memory);
     return bytes;
+}
+
+// The picture readImage reads from a pipe (through /dev/fd) or, when `fifo` is given, from a FIFO made there, while
+// another process writes `bytes` into it.
+host::Image readFromAnotherProcess(const Bytes& bytes, const fs::path& fifo = {}) {
+    int ends[2] = {-1, -1};
+    if (fifo.empty() ? pipe(ends) != 0 : mkfifo(fifo.c_str(), 0600) != 0) throw std::runtime_error("no pipe or FIFO");
+    const pid_t writer = fork();
+    if (writer == 0) {
+        const int out = fifo.empty() ? ends[1] : open(fifo.c_str(), O_WRONLY);
+        for (size_t at = 0; at < bytes.size();) {
+            const ssize_t written = write(out, bytes.data() + at, bytes.size() - at);
+            if (written <= 0) _exit(1);
+            at += size_t(written);
+        }
+        _exit(0);
+    }
+    if (fifo.empty()) close(ends[1]);  // only the writer holds the writing end, so that the reader sees the end
+    host::Image image;
+    std::exception_ptr failure;
+    try {
+        image = host::readImage(fifo.empty() ? "/dev/fd/" + std::to_string(ends[0]) : fifo.string());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (fifo.empty()) close(ends[0]);
+    kill(writer, SIGKILL);  // a writer that the reader left waiting
+    waitpid(writer, nullptr, 0);
+    if (failure) std::rethrow_exception(failure);
+    return image;
 }
 
 // The message readImage throws, or "" when it reads the file.
@@ -129,8 +172,12 @@ TEST_F(PictureFiles, JpegIsRead) {
             quadrants.pixel(x, y)[3] = 1;
         }
     }
-    for (const bool grey : {false, true}) {
-        writeBytes(at("q.jpg"), jpegOf(quadrants, grey));
+    // Sequential and progressive, in colour and in grey.
+    const JpegForm forms[] = {{}, {.grey = true}, {.progressive = true}, {.grey = true, .progressive = true}};
+    for (const JpegForm& form : forms) {
+        SCOPED_TRACE("grey " + std::to_string(form.grey) + ", progressive " + std::to_string(form.progressive));
+        const bool grey = form.grey;
+        writeBytes(at("q.jpg"), jpegOf(quadrants, form));
         const host::Image image = host::readImage(at("q.jpg").string());
         ASSERT_EQ(image.width, 16);
         ASSERT_EQ(image.height, 16);
@@ -138,7 +185,7 @@ TEST_F(PictureFiles, JpegIsRead) {
             for (int x = 0; x < 16; ++x) {
                 for (int c = 0; c < 4; ++c) {
                     const float expected = c == 3 ? 1.0f : quadrants.pixel(x, y)[grey ? 0 : c];
-                    ASSERT_NEAR(image.pixel(x, y)[c], expected, 3.0f / 255) << x << "," << y << " grey " << grey;
+                    ASSERT_NEAR(image.pixel(x, y)[c], expected, 3.0f / 255) << x << "," << y;
                 }
             }
         }
@@ -166,6 +213,26 @@ TEST_F(PictureFiles, DamagedFilesAreRefused) {
         const std::string message = refusal(at("damaged"));
         EXPECT_EQ(message.rfind("cannot read the input '" + at("damaged").string() + "': " + reason, 0), 0u) << message;
     }
+}
+
+// A pipe or a FIFO cannot rewind: the bytes that told the picture's kind are given to its decoder again.
+TEST_F(PictureFiles, PicturesAreReadFromPipesAndFifos) {
+    const host::Image card = host::makeTestCard(400, 300);
+    writePngFile(card, 16, at("card.png"));
+    const std::string png = qvtest::readText(at("card.png"));
+    const Bytes pictures[] = {Bytes(png.begin(), png.end()), jpegOf(card, {.progressive = true})};
+    for (const Bytes& bytes : pictures) {
+        ASSERT_GT(bytes.size(), size_t(65536));  // more than a pipe holds: read while it is written
+        writeBytes(at("file"), bytes);
+        const host::Image expected = host::readImage(at("file").string());
+        EXPECT_EQ(readFromAnotherProcess(bytes).rgba, expected.rgba);
+        EXPECT_EQ(readFromAnotherProcess(bytes, at("fifo")).rgba, expected.rgba);
+        fs::remove(at("fifo"));
+    }
+}
+
+TEST_F(PictureFiles, AFolderIsSaidToBeOne) {
+    EXPECT_EQ(refusal(dir.path()), "cannot read the input '" + dir.path().string() + "': it is a folder");
 }
 
 TEST_F(PictureFiles, PicturesLargerThanTheHostTakesAreRefusedFromTheirHeaders) {
