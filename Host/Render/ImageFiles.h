@@ -12,7 +12,7 @@
 namespace host {
 
 // Throws HostError naming the file and the reason when it cannot be read (a folder, for one), is damaged (PNG
-// checksums are checked) or is too large.
+// checksums are checked), is too large, or is a progressive JPEG of more scans than the host reads.
 Image readImage(const std::string& path);
 
 // Encodes the pixels (values clamped to 0..1, rounded to the nearest step) into an open file as RGBA, converting

@@ -16,6 +16,12 @@
 namespace host {
 namespace {
 
+// A progressive JPEG is read scan by scan, and each scan walks every block of the picture however few bytes it
+// holds (10 to 25 ms for an 8K picture here), so that a small file of thousands of scans would take tens of seconds.
+// Encoders write about 10 scans, and scripts for jpegtran rarely more than a few dozen; a file of more than this
+// many is refused within about half a second at 8K.
+constexpr int kMostScans = 32;
+
 struct Errors {
     jpeg_error_mgr manager;  // first, so that the library's pointer to it is a pointer to the whole
     std::jmp_buf failed;
@@ -30,6 +36,14 @@ struct Errors {
 
 void warn(j_common_ptr info, int level) {
     if (level < 0) fail(info);  // damaged data; trace messages (level >= 0) are not shown
+}
+
+// The library asks after every row of blocks it reads.
+void refuseTooManyScans(j_common_ptr info) {
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number <= kMostScans) return;
+    Errors* errors = reinterpret_cast<Errors*>(info->err);
+    std::snprintf(errors->message, sizeof errors->message, "more than %d scans, the most this host reads", kMostScans);
+    std::longjmp(errors->failed, 1);
 }
 
 // The library's input: the picture's bytes, a buffer at a time.
@@ -76,6 +90,8 @@ public:
         input_.manager.term_source = noAction;
         input_.source = &source;
         info_.src = &input_.manager;
+        progress_.progress_monitor = refuseTooManyScans;
+        info_.progress = &progress_;
     }
     ~Decompressor() { jpeg_destroy_decompress(&info_); }
     Decompressor(const Decompressor&) = delete;
@@ -90,11 +106,17 @@ public:
         return true;
     }
 
-    // Every row into `image`, which has the header's size.
-    bool decode(Image* image) {
+    // Reads a file of several scans to its end; a single-scan file is read as its rows are.
+    bool start() {
         if (setjmp(errors_.failed)) return false;
         info_.out_color_space = JCS_EXT_RGBA;
         jpeg_start_decompress(&info_);
+        return true;
+    }
+
+    // Every row into `image`, which has the header's size.
+    bool readRows(Image* image) {
+        if (setjmp(errors_.failed)) return false;
         JSAMPARRAY row = (*info_.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info_), JPOOL_IMAGE,
                                                   info_.output_width * 4, 1);
         while (info_.output_scanline < info_.output_height) {
@@ -118,6 +140,7 @@ private:
     jpeg_decompress_struct info_{};
     Errors errors_{};
     Input input_{};
+    jpeg_progress_mgr progress_{};
 };
 
 }  // namespace
@@ -127,8 +150,9 @@ Image decodeJpeg(PictureSource& source) {
     if (!jpeg.readHeader()) throw HostError(jpeg.reason());
     const int64_t width = jpeg.info().image_width, height = jpeg.info().image_height;
     if (!pictureSizeAccepted(width, height)) throw HostError(tooLargeReason(width, height));
+    if (!jpeg.start()) throw HostError(jpeg.reason());
     Image image{int(width), int(height)};
-    if (!jpeg.decode(&image)) throw HostError(jpeg.reason());
+    if (!jpeg.readRows(&image)) throw HostError(jpeg.reason());
     return image;
 }
 

@@ -1,7 +1,7 @@
 // The host's picture files: PNG of every kind and JPEG read (from files, pipes and FIFOs), PNG written at 8 and 16
-// bits, damaged files and pictures larger than the host takes refused (the latter from their headers, in a child
-// process whose memory is capped, so that a decoder that tried anyway could not take the machine). Run under the
-// sanitizers too: the decoders' failure paths are where a leak would hide.
+// bits, damaged files, JPEGs of too many scans and pictures larger than the host takes refused (the latter from their
+// headers, in a child process whose memory is capped, so that a decoder that tried anyway could not take the
+// machine). Run under the sanitizers too: the decoders' failure paths are where a leak would hide.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,12 +31,24 @@ using qvtest::pngOf;
 using qvtest::writeBytes;
 using qvtest::writePngFile;
 
-// How a test JPEG is written: its colours or its red samples alone as grey; its coefficients in one sequential scan
-// or in the library's usual progressive scans (10 in colour, 6 in grey).
+// How a test JPEG is written: its colours or its red samples alone as grey; its coefficients in one sequential scan,
+// in the library's usual progressive scans (10 in colour, 6 in grey), or (when `scans` is not 0, in grey only) in
+// that many progressive scans: the DC coefficients, then the AC ones in bands.
 struct JpegForm {
     bool grey = false;
     bool progressive = false;
+    int scans = 0;
 };
+
+// The scans of a grey picture's progressive JPEG: its DC coefficients, then its AC ones one at a time, the last scan
+// taking all that are left.
+std::vector<jpeg_scan_info> greyScanScript(int scans) {
+    if (scans == 0) return {};
+    std::vector<jpeg_scan_info> script(size_t(scans), jpeg_scan_info{1, {0}, 0, 0, 0, 0});
+    for (int i = 1; i < scans; ++i) script[size_t(i)].Ss = script[size_t(i)].Se = i;
+    script.back().Se = 63;
+    return script;
+}
 
 // A JPEG of the picture at full quality without subsampling.
 Bytes jpegOf(const host::Image& picture, JpegForm form = {}) {
@@ -47,15 +59,19 @@ Bytes jpegOf(const host::Image& picture, JpegForm form = {}) {
     unsigned char* memory = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&info, &memory, &size);
-    const bool grey = form.grey;
     info.image_width = JDIMENSION(picture.width);
     info.image_height = JDIMENSION(picture.height);
-    info.input_components = grey ? 1 : 3;
-    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    info.input_components = form.grey ? 1 : 3;
+    info.in_color_space = form.grey ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 100, TRUE);
     for (int c = 0; c < info.num_components; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
     if (form.progressive) jpeg_simple_progression(&info);
+    const std::vector<jpeg_scan_info> script = greyScanScript(form.scans);
+    if (form.scans != 0) {
+        info.scan_info = script.data();
+        info.num_scans = form.scans;
+    }
     jpeg_start_compress(&info, TRUE);
     std::vector<JSAMPLE> row(size_t(picture.width) * size_t(info.input_components));
     while (info.next_scanline < info.image_height) {
@@ -172,11 +188,12 @@ TEST_F(PictureFiles, JpegIsRead) {
             quadrants.pixel(x, y)[3] = 1;
         }
     }
-    // Sequential and progressive, in colour and in grey.
-    const JpegForm forms[] = {{}, {.grey = true}, {.progressive = true}, {.grey = true, .progressive = true}};
+    // Sequential and progressive, in colour and in grey; progressive also in the most scans the host reads.
+    const JpegForm forms[] = {{}, {.grey = true}, {.progressive = true}, {.grey = true, .progressive = true},
+                              {.grey = true, .scans = 32}};
     for (const JpegForm& form : forms) {
-        SCOPED_TRACE("grey " + std::to_string(form.grey) + ", progressive " + std::to_string(form.progressive));
-        const bool grey = form.grey;
+        SCOPED_TRACE("grey " + std::to_string(form.grey) + ", progressive " + std::to_string(form.progressive) +
+                     ", scans " + std::to_string(form.scans));
         writeBytes(at("q.jpg"), jpegOf(quadrants, form));
         const host::Image image = host::readImage(at("q.jpg").string());
         ASSERT_EQ(image.width, 16);
@@ -184,12 +201,21 @@ TEST_F(PictureFiles, JpegIsRead) {
         for (int y = 0; y < 16; ++y) {
             for (int x = 0; x < 16; ++x) {
                 for (int c = 0; c < 4; ++c) {
-                    const float expected = c == 3 ? 1.0f : quadrants.pixel(x, y)[grey ? 0 : c];
+                    const float expected = c == 3 ? 1.0f : quadrants.pixel(x, y)[form.grey ? 0 : c];
                     ASSERT_NEAR(image.pixel(x, y)[c], expected, 3.0f / 255) << x << "," << y;
                 }
             }
         }
     }
+}
+
+// Each scan of a progressive JPEG walks every block of the picture: a small file of thousands of scans would take
+// tens of seconds to decode. One scan more than the host reads is refused.
+TEST_F(PictureFiles, JpegOfMoreScansThanTheHostReadsIsRefused) {
+    writeBytes(at("scans.jpg"), jpegOf(host::makeTestCard(64, 48), {.grey = true, .scans = 33}));
+    EXPECT_EQ(refusal(at("scans.jpg")), "cannot read the input '" + at("scans.jpg").string() +
+                                            "': a damaged or unsupported JPEG (more than 32 scans, the most this "
+                                            "host reads)");
 }
 
 TEST_F(PictureFiles, DamagedFilesAreRefused) {
