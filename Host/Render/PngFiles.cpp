@@ -1,5 +1,7 @@
 // PNG through libspng: decoding with its checksum checks and with limits on what a file may make it hold, and
-// encoding row by row.
+// encoding row by row. A damaged critical chunk (header, palette, pixels, end) or compressed stream is refused; a
+// damaged ancillary chunk (a bad checksum, or contents that make no sense) is skipped as if it were not there: a
+// picture whose transparency chunk is damaged reads as opaque.
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -108,6 +110,7 @@ Image decodePng(PictureSource& source) {
     if (!context) throw std::bad_alloc();
     checkDecoding(spng_set_png_stream(context.get(), readFromSource, &source));
     checkDecoding(spng_set_chunk_limits(context.get(), kLargestChunk, kLargestChunkCache));
+    checkDecoding(spng_set_crc_action(context.get(), SPNG_CRC_ERROR, SPNG_CRC_DISCARD));
     spng_ihdr header{};
     checkDecoding(spng_get_ihdr(context.get(), &header));
     if (!pictureSizeAccepted(header.width, header.height)) throw HostError(tooLargeReason(header.width, header.height));

@@ -28,6 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 using qvtest::Bytes;
 using qvtest::pngOf;
+using qvtest::withBadChecksum;
+using qvtest::withLastByteChanged;
 using qvtest::writeBytes;
 using qvtest::writePngFile;
 
@@ -220,14 +222,15 @@ TEST_F(PictureFiles, JpegOfMoreScansThanTheHostReadsIsRefused) {
 
 TEST_F(PictureFiles, DamagedFilesAreRefused) {
     const Bytes png = pngOf(4, 4, 8, 0, Bytes(4 * 5, 0));
+    const Bytes palette = pngOf(2, 1, 8, 3, {0, 0, 1}, {{"PLTE", {10, 20, 30, 200, 150, 100}}});
     const Bytes jpeg = jpegOf(host::makeTestCard(32, 32));
-    auto changed = [](Bytes bytes, size_t at) {
-        bytes[at] ^= 0x40;
-        return bytes;
-    };
     const std::pair<Bytes, std::string> cases[] = {
-        {changed(png, 29), "a damaged PNG"},               // the header's checksum
-        {changed(png, png.size() - 14), "a damaged PNG"},  // the pixels' checksum
+        // Every critical chunk's checksum, and the compressed pixels' own.
+        {withBadChecksum(png, "IHDR"), "a damaged PNG (invalid chunk checksum)"},
+        {withBadChecksum(palette, "PLTE"), "a damaged PNG (invalid chunk checksum)"},
+        {withBadChecksum(png, "IDAT"), "a damaged PNG (invalid chunk checksum)"},
+        {withBadChecksum(png, "IEND"), "a damaged PNG (invalid chunk checksum)"},
+        {withLastByteChanged(png, "IDAT"), "a damaged PNG (IDAT stream error)"},
         {Bytes(png.begin(), png.begin() + 40), "a damaged PNG"},
         {Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2), "a damaged or unsupported JPEG"},
         {Bytes{0xFF, 0xD8, 0xFF, 0x00, 0x01}, "a damaged or unsupported JPEG"},
@@ -238,6 +241,30 @@ TEST_F(PictureFiles, DamagedFilesAreRefused) {
         writeBytes(at("damaged"), bytes);
         const std::string message = refusal(at("damaged"));
         EXPECT_EQ(message.rfind("cannot read the input '" + at("damaged").string() + "': " + reason, 0), 0u) << message;
+    }
+}
+
+// A damaged ancillary chunk (its checksum or its contents) is skipped: the picture reads as without it.
+TEST_F(PictureFiles, DamagedAncillaryChunksAreSkipped) {
+    const std::vector<std::pair<const char*, Bytes>> palette{{"PLTE", {10, 20, 30, 200, 150, 100}}};
+    auto withChunk = [&](const char* type, const Bytes& data) {
+        std::vector<std::pair<const char*, Bytes>> chunks = palette;
+        chunks.emplace_back(type, data);
+        return pngOf(2, 1, 8, 3, {0, 0, 1}, chunks);
+    };
+    const Bytes opaque = pngOf(2, 1, 8, 3, {0, 0, 1}, palette);
+    const std::pair<Bytes, std::string> cases[] = {
+        {withBadChecksum(withChunk("tRNS", {0}), "tRNS"), "transparency, its checksum"},
+        {withChunk("tRNS", {0, 0, 0}), "transparency for more colours than the palette has"},
+        {withBadChecksum(withChunk("tEXt", {'T', 'i', 't', 'l', 'e', 0, 'x'}), "tEXt"), "text, its checksum"},
+        {withChunk("tEXt", {'n', 'o', ' ', 'k', 'e', 'y'}), "text without a keyword"},
+    };
+    writeBytes(at("opaque.png"), opaque);
+    const host::Image expected = host::readImage(at("opaque.png").string());
+    ASSERT_EQ(expected.pixel(0, 0)[3], 1.0f);
+    for (const auto& [bytes, damage] : cases) {
+        writeBytes(at("damaged.png"), bytes);
+        EXPECT_EQ(host::readImage(at("damaged.png").string()).rgba, expected.rgba) << damage;
     }
 }
 
