@@ -17,9 +17,9 @@ namespace host {
 namespace {
 
 // A progressive JPEG is read scan by scan, and each scan walks every block of the picture however few bytes it
-// holds (10 to 25 ms for an 8K picture here), so that a small file of thousands of scans would take tens of seconds.
-// Encoders write about 10 scans, and scripts for jpegtran rarely more than a few dozen; a file of more than this
-// many is refused within about half a second at 8K.
+// holds (at 8K, 10 to 40 ms a scan here, by its kind), so that a small file of thousands of scans would take tens of
+// seconds. Encoders write about 10 scans, and scripts for jpegtran rarely more than a few dozen; a file of more than
+// this many is refused after about half a second at 8K (a second on a busy machine, for the costliest scans).
 constexpr int kMostScans = 32;
 
 struct Errors {
