@@ -1,32 +1,43 @@
 #include "ImageFiles.h"
 
+#include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
-#include <memory>
+#include <span>
 
 #include "HostError.h"
 #include "PictureDecoders.h"
 #include "PictureLimits.h"
+#include "PictureSource.h"
 #include "ShownText.h"
 
 namespace host {
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 enum class Kind { Png, Jpeg, Other };
 
-Kind kindOf(std::FILE* file) {
-    std::array<unsigned char, 8> start{};
-    const size_t read = std::fread(start.data(), 1, start.size(), file);
-    std::rewind(file);
+Kind kindOf(std::span<const unsigned char> start) {
     static constexpr std::array<unsigned char, 8> kPngSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (read == start.size() && start == kPngSignature) return Kind::Png;
-    if (read >= 3 && start[0] == 0xFF && start[1] == 0xD8 && start[2] == 0xFF) return Kind::Jpeg;
+    if (start.size() >= kPngSignature.size() && std::equal(kPngSignature.begin(), kPngSignature.end(), start.begin())) {
+        return Kind::Png;
+    }
+    if (start.size() >= 3 && start[0] == 0xFF && start[1] == 0xD8 && start[2] == 0xFF) return Kind::Jpeg;
     return Kind::Other;
+}
+
+Image decode(PictureSource& source) {
+    try {
+        switch (kindOf(source.start(8))) {
+            case Kind::Png:
+                return decodePng(source);
+            case Kind::Jpeg:
+                return decodeJpeg(source);
+            default:
+                throw HostError("not a picture this host can decode (it reads PNG and JPEG files)");
+        }
+    } catch (const HostError&) {
+        if (!source.failure().empty()) throw HostError(source.failure());  // the file, not the picture, failed
+        throw;
+    }
 }
 
 }  // namespace
@@ -37,18 +48,9 @@ std::string tooLargeReason(int64_t width, int64_t height) {
 }
 
 Image readImage(const std::string& path) {
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) throw HostError("cannot read the input " + host::quoted(path) + ": " + std::strerror(errno));
     try {
-        switch (kindOf(file.get())) {
-            case Kind::Png:
-                return decodePng(file.get());
-            case Kind::Jpeg:
-                return decodeJpeg(file.get());
-            default:
-                if (std::ferror(file.get())) throw HostError(std::strerror(errno));
-                throw HostError("not a picture this host can decode (it reads PNG and JPEG files)");
-        }
+        PictureSource source(path);
+        return decode(source);
     } catch (const HostError& e) {
         throw HostError("cannot read the input " + host::quoted(path) + ": " + e.what());
     }

@@ -1,5 +1,6 @@
-// Pictures in files: PNG (any colour type, 1 to 16 bits) and JPEG read, PNG written as RGBA with 8 or 16 bits per
-// channel. A picture larger than the host takes (PictureLimits.h) is refused from its header, before decoding.
+// Pictures in files: PNG (any colour type, 1 to 16 bits) and JPEG read, from a regular file, a pipe or a FIFO alike;
+// PNG written as RGBA with 8 or 16 bits per channel. A picture larger than the host takes (PictureLimits.h) is
+// refused from its header, before decoding.
 #pragma once
 
 #include <cstdio>
@@ -10,8 +11,8 @@
 
 namespace host {
 
-// Throws HostError naming the file and the reason when it cannot be read, is damaged (PNG checksums are checked) or
-// is too large.
+// Throws HostError naming the file and the reason when it cannot be read (a folder, for one), is damaged (PNG
+// checksums are checked), is too large, or is a progressive JPEG of more scans than the host reads.
 Image readImage(const std::string& path);
 
 // Encodes the pixels (values clamped to 0..1, rounded to the nearest step) into an open file as RGBA, converting

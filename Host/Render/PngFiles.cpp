@@ -1,5 +1,7 @@
 // PNG through libspng: decoding with its checksum checks and with limits on what a file may make it hold, and
-// encoding row by row.
+// encoding row by row. A damaged critical chunk (header, palette, pixels, end) or compressed stream is refused; a
+// damaged ancillary chunk (a bad checksum, or contents that make no sense) is skipped as if it were not there: a
+// picture whose transparency chunk is damaged reads as opaque.
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -33,20 +35,22 @@ struct ContextFree {
 };
 using Context = std::unique_ptr<spng_ctx, ContextFree>;
 
-// The library's reason; for a failed read or write, the system's.
-std::string reason(int error) {
-    if (error == SPNG_IO_ERROR && errno != 0) return std::strerror(errno);
-    return spng_strerror(error);
-}
-
-// Decoding: "a damaged PNG (reason)".
+// Decoding: "a damaged PNG (reason)". A failed read is told by the source.
 void checkDecoding(int error) {
-    if (error != SPNG_OK) throw HostError("a damaged PNG (" + reason(error) + ")");
+    if (error != SPNG_OK) throw HostError("a damaged PNG (" + std::string(spng_strerror(error)) + ")");
 }
 
-// Encoding: the reason alone, for the caller to say which file it was.
+// Encoding: the reason alone (for a failed write, the system's), for the caller to say which file it was.
 void checkEncoding(int error) {
-    if (error != SPNG_OK) throw HostError(reason(error));
+    if (error == SPNG_OK) return;
+    throw HostError(error == SPNG_IO_ERROR && errno != 0 ? std::strerror(errno) : spng_strerror(error));
+}
+
+// Gives the library exactly the bytes it asks for, or says why it cannot.
+int readFromSource(spng_ctx*, void* source, void* into, size_t count) {
+    PictureSource& picture = *static_cast<PictureSource*>(source);
+    if (picture.read(into, count) == count) return SPNG_OK;
+    return picture.failure().empty() ? SPNG_IO_EOF : SPNG_IO_ERROR;
 }
 
 // Clamps to 0..1 (NaN: 0) and rounds to the nearest step, halves up as lround does, in a form the compiler turns
@@ -101,13 +105,13 @@ void encodeRows(spng_ctx* context, const PixelRows& pixels) {
 
 }  // namespace
 
-Image decodePng(std::FILE* file) {
+Image decodePng(PictureSource& source) {
     const Context context(spng_ctx_new(0));
     if (!context) throw std::bad_alloc();
-    checkDecoding(spng_set_png_file(context.get(), file));
+    checkDecoding(spng_set_png_stream(context.get(), readFromSource, &source));
     checkDecoding(spng_set_chunk_limits(context.get(), kLargestChunk, kLargestChunkCache));
+    checkDecoding(spng_set_crc_action(context.get(), SPNG_CRC_ERROR, SPNG_CRC_DISCARD));
     spng_ihdr header{};
-    errno = 0;
     checkDecoding(spng_get_ihdr(context.get(), &header));
     if (!pictureSizeAccepted(header.width, header.height)) throw HostError(tooLargeReason(header.width, header.height));
 
@@ -116,7 +120,6 @@ Image decodePng(std::FILE* file) {
     size_t bytes = 0;
     checkDecoding(spng_decoded_image_size(context.get(), format, &bytes));
     std::vector<unsigned char> decoded(bytes);
-    errno = 0;
     checkDecoding(spng_decode_image(context.get(), decoded.data(), decoded.size(), format, SPNG_DECODE_TRNS));
     checkDecoding(spng_decode_chunks(context.get()));  // the rest of the file, to its end: the last checksums
 

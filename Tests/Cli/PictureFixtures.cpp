@@ -1,5 +1,6 @@
 #include "PictureFixtures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
@@ -15,12 +16,26 @@ void put32(Bytes& out, uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(value >> shift));
 }
 
+uint32_t get32(const Bytes& in, size_t at) {
+    return uint32_t(in.at(at)) << 24 | uint32_t(in.at(at + 1)) << 16 | uint32_t(in.at(at + 2)) << 8 | in.at(at + 3);
+}
+
+uint32_t checksum(const uint8_t* typeAndData, size_t size) { return uint32_t(crc32(0, typeAndData, uInt(size))); }
+
 void chunk(Bytes& out, const char* type, const Bytes& data) {
     put32(out, uint32_t(data.size()));
     Bytes body(type, type + 4);
     body.insert(body.end(), data.begin(), data.end());
     out.insert(out.end(), body.begin(), body.end());
-    put32(out, uint32_t(crc32(0, body.data(), uInt(body.size()))));
+    put32(out, checksum(body.data(), body.size()));
+}
+
+// Where the first chunk of `type` begins (its length), and the length of its data.
+std::pair<size_t, size_t> findChunk(const Bytes& png, const char* type) {
+    for (size_t at = 8; at + 12 <= png.size(); at += 12 + get32(png, at)) {
+        if (std::equal(type, type + 4, png.begin() + ptrdiff_t(at + 4))) return {at, get32(png, at)};
+    }
+    throw std::runtime_error(std::string("no ") + type + " chunk");
 }
 
 }  // namespace
@@ -40,6 +55,22 @@ Bytes pngOf(uint32_t width, uint32_t height, uint8_t depth, uint8_t colorType, c
     deflated.resize(size);
     chunk(png, "IDAT", deflated);
     chunk(png, "IEND", {});
+    return png;
+}
+
+Bytes withBadChecksum(Bytes png, const char* type) {
+    const auto [at, length] = findChunk(png, type);
+    png[at + 8 + length] ^= 0x01;
+    return png;
+}
+
+Bytes withLastByteChanged(Bytes png, const char* type) {
+    const auto [at, length] = findChunk(png, type);
+    if (length == 0) throw std::runtime_error(std::string("an empty ") + type + " chunk");
+    png[at + 8 + length - 1] ^= 0x01;
+    Bytes sum;
+    put32(sum, checksum(&png[at + 4], 4 + length));
+    std::copy(sum.begin(), sum.end(), png.begin() + ptrdiff_t(at + 8 + length));
     return png;
 }
 
