@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+std::atomic<bool> installed{false};
 std::atomic<Interruptible*> target{nullptr};
 std::atomic<int> holds{0};
 std::atomic<int> pending{0};
@@ -79,9 +80,9 @@ void onSignal(int signal) {
 
 }  // namespace
 
-InterruptCleanup::InterruptCleanup(Interruptible& made) {
-    Interruptible* none = nullptr;
-    if (!target.compare_exchange_strong(none, &made)) throw std::logic_error("one interrupt cleanup at a time");
+InterruptCleanup::InterruptCleanup() {
+    bool none = false;
+    if (!installed.compare_exchange_strong(none, true)) throw std::logic_error("one interrupt cleanup at a time");
     cleanup.store(0);
     pending.store(0);
     placed.store(false);
@@ -99,7 +100,14 @@ InterruptCleanup::InterruptCleanup(Interruptible& made) {
 
 InterruptCleanup::~InterruptCleanup() {
     for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &previous[i], nullptr);
-    target.store(nullptr);
+    installed.store(false);
+}
+
+void InterruptCleanup::protect(Interruptible& made) { target.store(&made); }
+
+void InterruptCleanup::unprotect(Interruptible& made) {
+    Interruptible* protectedNow = &made;
+    target.compare_exchange_strong(protectedNow, nullptr);
 }
 
 void InterruptCleanup::filesInPlace() { placed.store(true); }

@@ -17,14 +17,20 @@ protected:
     ~Interruptible() = default;
 };
 
-// While it lives, SIGINT, SIGTERM and SIGHUP remove what `target` made, then end the program with the signal.
-// One at a time. However many of them come, and on whichever threads, the cleanup runs once and the program ends.
+// While it lives, SIGINT, SIGTERM and SIGHUP remove what the protected target made, then end the program with the
+// signal. One at a time. However many of them come, and on whichever threads, the cleanup runs once and the program
+// ends.
 class InterruptCleanup {
 public:
-    explicit InterruptCleanup(Interruptible& target);
+    InterruptCleanup();
     ~InterruptCleanup();
     InterruptCleanup(const InterruptCleanup&) = delete;
     InterruptCleanup& operator=(const InterruptCleanup&) = delete;
+
+    // What an interrupt removes from now on. What makes files makes them under a hold and protects them before the
+    // hold ends, so that no interrupt comes between; it unprotects them (if they are still the target) when it goes.
+    static void protect(Interruptible& target);
+    static void unprotect(Interruptible& target);
 
     // Called once every file is in place: from then on a signal no longer ends the program, and nothing is removed.
     static void filesInPlace();

@@ -76,6 +76,8 @@ private:
 }  // namespace
 
 OutputFiles::OutputFiles(const std::vector<OutputSequence>& outputs) {
+    // An interrupt while the folders and the lock are made waits until they are protected, or gone again.
+    const InterruptCleanup::Hold hold;
     try {
         for (const OutputSequence& output : outputs) {
             const FramePattern pattern(output.pattern);
@@ -93,6 +95,7 @@ OutputFiles::OutputFiles(const std::vector<OutputSequence>& outputs) {
             folder->run.emplace(folder->folder.fd(), folder->folder.name());
             removeFilesOfEndedRuns(folder->folder.fd(), ::geteuid());
         }
+        InterruptCleanup::protect(*this);
     } catch (...) {
         for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
             (*folder)->run.reset();
@@ -103,8 +106,8 @@ OutputFiles::OutputFiles(const std::vector<OutputSequence>& outputs) {
 }
 
 OutputFiles::~OutputFiles() {
-    if (committed_) return;
-    removeWhatWasMade();
+    if (!committed_) removeWhatWasMade();
+    InterruptCleanup::unprotect(*this);
 }
 
 // The folder, opened (and made) once however many outputs are in it, under whatever names.

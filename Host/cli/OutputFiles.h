@@ -36,7 +36,8 @@ class OutputFiles : public Interruptible {
 public:
     // The files of every output, indexed one after another from 0 in the order given. Makes their folders when
     // missing, removes what commands killed outright left there, and checks every final name; throws HostError
-    // naming the file or folder when it cannot be written.
+    // naming the file or folder when it cannot be written. From then on, what it makes is what an interrupt removes
+    // (InterruptCleanup).
     explicit OutputFiles(const std::vector<OutputSequence>& outputs);
     ~OutputFiles();  // without commit(): removes what this command made
     OutputFiles(const OutputFiles&) = delete;

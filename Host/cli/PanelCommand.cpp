@@ -168,8 +168,8 @@ std::vector<std::string> writePanelPictures(host::HostApplication& app, const Pa
     // together, or neither.
     std::vector<OutputSequence> pictures{{options.output}};
     if (options.framework == Framework::CPU) pictures.push_back({options.composition});
+    const InterruptCleanup cleanup;
     OutputFiles files(pictures);
-    const InterruptCleanup cleanup(files);
     std::vector<std::string> written = drawAndWrite(app, options, files);
     if (const std::string note = cleanup.lateInterruptNote(); !note.empty()) written.push_back(note);
     return written;

@@ -102,8 +102,8 @@ int renderCommand(const std::vector<std::string>& args) {
         const std::string size = sizeText(picture);
         doing = "rendering " + size + " frames";
         const host::InputLayer input(std::move(picture));  // decoded once, for every frame
+        const InterruptCleanup cleanup;
         OutputFiles outputs({{options.output, std::lround(options.time * options.fps), options.frames}});
-        const InterruptCleanup cleanup(outputs);
         const std::string logPath = renderFrames(options, input, size, outputs);
         if (!logPath.empty()) std::fprintf(stderr, "the plug-in's log: %s\n", host::escaped(logPath).c_str());
         if (const std::string note = cleanup.lateInterruptNote(); !note.empty()) {

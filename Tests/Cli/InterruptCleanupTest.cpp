@@ -21,11 +21,15 @@ using qvtest::ChildEnd;
 using qvtest::faults::Plan;
 using qvtest::faults::waitUntil;
 
-// The cleanup of an output set, with something done just before and after it (in the signal handler).
+// The cleanup of an output set, with something done just before and after it (in the signal handler): what an
+// interrupt removes while it lives.
 class ObservedCleanup : public cli::Interruptible {
 public:
     ObservedCleanup(cli::OutputFiles& files, std::function<void()> before, std::function<void()> after = {})
-        : files_(files), before_(std::move(before)), after_(std::move(after)) {}
+        : files_(files), before_(std::move(before)), after_(std::move(after)) {
+        cli::InterruptCleanup::protect(*this);
+    }
+    ~ObservedCleanup() { cli::InterruptCleanup::unprotect(*this); }
     void removeWhatWasMade() noexcept override {
         if (before_) before_();
         files_.removeWhatWasMade();
@@ -54,10 +58,10 @@ TEST_F(InterruptCleanupTest, ASecondSignalDuringTheCleanupNeitherHangsNorKeepsTh
             const std::string context = std::string(strsignal(first)) + ", then " + strsignal(second) +
                                         (underHold ? ", the first while a hold lasts" : "");
             const ChildEnd end = qvtest::inChild([&, first = first, second = second] {
+                const cli::InterruptCleanup cleanup;
                 cli::OutputFiles files({{pattern(), 0, 3}});
                 files.stage(0, qvtest::frameOfShade(128 / 255.0f), 8);
-                ObservedCleanup observed(files, [second = second] { ::raise(second); });
-                const cli::InterruptCleanup cleanup(observed);
+                const ObservedCleanup observed(files, [second = second] { ::raise(second); });
                 if (underHold) {
                     const cli::InterruptCleanup::Hold hold;
                     ::raise(first);
@@ -73,15 +77,31 @@ TEST_F(InterruptCleanupTest, ASecondSignalDuringTheCleanupNeitherHangsNorKeepsTh
     }
 }
 
+// Once, a signal that came while a command made its output folders and lock, before its cleanup was in place,
+// ended it with them left behind. Here the signal comes as the output files remove an ended run's file from the
+// folder, after making their lock there.
+TEST_F(InterruptCleanupTest, ASignalWhileTheOutputFilesAreMadeRemovesThem) {
+    fs::create_directories(at("new"));
+    std::ofstream(at("new/.quorvalline-11-0000000a-0.part")) << "";
+    const ChildEnd end = qvtest::inChild([&] {
+        const cli::InterruptCleanup cleanup;
+        qvtest::faults::arm({.signalAtStep = 1, .signal = SIGTERM});
+        const cli::OutputFiles files({{pattern(), 0, 3}});
+        return 0;
+    });
+    EXPECT_EQ(end.signal, SIGTERM);
+    EXPECT_EQ(qvtest::namesIn(at("new")), std::vector<std::string>{});
+}
+
 // Once, a signal during the commit ended the run as interrupted although every new file was in place.
 TEST_F(InterruptCleanupTest, ASignalDuringACommitIsToldAfterTheFilesOrEndsTheRunWithNothingChanged) {
     fs::create_directories(at("new"));
     std::ofstream(at("new/f_1.png")) << "old 1";
     const auto commitInterrupted = [&](const Plan& plan) {
         return qvtest::inChild([&] {
+            const cli::InterruptCleanup cleanup;
             cli::OutputFiles files({{pattern(), 0, 3}});
             for (long i = 0; i < 3; ++i) files.stage(i, qvtest::frameOfShade(128 / 255.0f), 8);
-            const cli::InterruptCleanup cleanup(files);
             qvtest::faults::arm(plan);
             try {
                 files.commit();
@@ -114,14 +134,14 @@ TEST_F(InterruptCleanupTest, ASignalDuringACommitIsToldAfterTheFilesOrEndsTheRun
 // is removed. (Without the hold, the cleanup ran before the file was made, and the file stayed.)
 TEST_F(InterruptCleanupTest, AFileBeingStagedWhenTheInterruptComesIsRemoved) {
     const ChildEnd end = qvtest::inChild([&]() -> int {
+        const cli::InterruptCleanup cleanup;
         cli::OutputFiles files({{pattern(), 0, 3}});
         auto& gate = qvtest::faults::stagedFileGate();
         // The cleanup lets the staging thread go on, and waits until it has made its file or will never make it.
-        ObservedCleanup observed(files, {}, [&gate] {
+        const ObservedCleanup observed(files, {}, [&gate] {
             gate.release.store(true);
             waitUntil([&gate] { return gate.created.load(); });
         });
-        const cli::InterruptCleanup cleanup(observed);
         gate.hold.store(true);
         std::thread staging([&] { files.stage(0, qvtest::frameOfShade(128 / 255.0f), 8); });
         waitUntil([&gate] { return gate.waiting.load(); });
@@ -138,16 +158,16 @@ TEST_F(InterruptCleanupTest, AFileBeingStagedWhenTheInterruptComesIsRemoved) {
 // cleanup would miss.
 TEST_F(InterruptCleanupTest, NoFileIsStagedOnceTheCleanupHasBegun) {
     const ChildEnd end = qvtest::inChild([&] {
+        const cli::InterruptCleanup cleanup;
         cli::OutputFiles files({{pattern(), 0, 3}});
         std::atomic<bool> go{false};
         auto& gate = qvtest::faults::stagedFileGate();
         // Once it has removed what was made, the cleanup lets the staging thread come, and waits until the thread
         // has made its file or is held.
-        ObservedCleanup observed(files, {}, [&] {
+        const ObservedCleanup observed(files, {}, [&] {
             go.store(true);
             waitUntil([&] { return gate.created.load() || cli::InterruptCleanup::refusedHolds() == 1; });
         });
-        const cli::InterruptCleanup cleanup(observed);
         std::thread staging([&] {
             waitUntil([&] { return go.load(); });
             files.stage(1, qvtest::frameOfShade(128 / 255.0f), 8);
