@@ -92,8 +92,15 @@ int runCompiler(const std::vector<std::string>& args, const MemoryFile& log, con
     posix_spawn_file_actions_adddup2(&actions, log.fd(), 1);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    // In a process group of its own: a Ctrl-C or a signal to the caller's group does not cut the compiler off half
+    // way, where it could leave its own temporary files behind. Orphaned, it finishes and removes them itself.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         failure = "cannot run the compiler '" + args[0] + "': " + std::strerror(spawned);
@@ -161,7 +168,7 @@ CompileResult compileUncached(const std::string& source) {
     const std::string headers = headerFolder();
     const char* cxx = std::getenv("QV_METAL_CXX");
     const std::vector<std::string> args = {
-        cxx && *cxx ? cxx : "c++", "-std=c++17", "-O2", "-fno-math-errno", "-shared", "-fPIC",
+        cxx && *cxx ? cxx : "c++", "-std=c++17", "-pipe", "-O2", "-fno-math-errno", "-shared", "-fPIC",
         "-fvisibility=hidden", "-Wall", "-Wno-attributes", "-fno-diagnostics-show-line-numbers",
         "-fdiagnostics-color=never", "-I", headers, "-o", libraryFile.path(), "-x", "c++", unitFile.path(), "-x", "none",
         "-lm"};
