@@ -60,6 +60,6 @@ double CeilingYardstick::frameMs(double seconds, int times) {
 }
 
 std::optional<std::string> CeilingYardstick::mismatch(const host::Image& effectOutput, float storedStep) const {
-    const host::PixelRows ceilingRows(reinterpret_cast<const std::byte*>(frames_->output.data()), frames_->outputLayout);
-    return ceilingMismatch(effectOutput, host::imageOf(ceilingRows), storedStep);
+    const host::PixelRows ceiling(reinterpret_cast<const std::byte*>(frames_->output.data()), frames_->outputLayout);
+    return ceilingMismatch(effectOutput, host::imageOf(ceiling), storedStep);
 }

@@ -87,8 +87,9 @@ void Sequence(benchmark::State& state, const char* framework) {
     const double lastSeconds = (kFrames - 1) / CeilingYardstick::kFramesPerSecond;
     std::optional<std::string> mismatch;
     runCommand(arguments, state, [&](const fs::path& folder) {
-        ceiling.frameMs(lastSeconds);
-        mismatch = ceiling.mismatch(host::readImage(folder / "f_23.png"), 1.0f / 255);
+        ceiling.frameMs(lastSeconds);  // the ceiling's render of the same frame
+        const std::string lastFrame = "f_" + std::to_string(kFrames - 1) + ".png";
+        mismatch = ceiling.mismatch(host::readImage(folder / lastFrame), 1.0f / 255);
     });
     if (mismatch) state.SkipWithError(mismatch->c_str());
     if (state.error_occurred()) return;
@@ -112,7 +113,8 @@ void Peak8K(benchmark::State& state, const char* framework, const char* host) {
     constexpr double kFloatFrameMegabytes = 7680.0 * 4320 * 16 / 1e6;
     double peak = 0;
     for (auto _ : state) {
-        const Run run = runCommand({"--size", "7680x4320", "--framework", framework, "--host", host, "--output", "f.png"}, state);
+        const Run run =
+            runCommand({"--size", "7680x4320", "--framework", framework, "--host", host, "--output", "f.png"}, state);
         state.SetIterationTime(run.seconds);
         peak = std::max(peak, run.peakMegabytes);
     }
