@@ -60,7 +60,9 @@ void renderFrames(benchmark::State& state, const char* modulePath, PF_GPU_Framew
     int frame = 0;
     for (auto _ : state) {
         settings.seconds = frame++ / settings.framesPerSecond;
-        ceilingMs.push_back(ceiling.frameMs(settings.seconds));
+        // The median of a few: the first after a frame and its comparison finds the ceiling's threads asleep and
+        // its caches cold, and takes about twice as long.
+        ceilingMs.push_back(ceiling.frameMs(settings.seconds, 5));
         auto start = Clock::now();
         host::FrameResult result = host::renderFrame(applied.effect, card, settings);
         double ms = elapsedMs(start);
