@@ -1,9 +1,12 @@
 // MainKernel on a 1920 x 1080 frame (32-bit floats, default controls) against the speed ceiling of the same work
 // on this CPU (Bench/Ceiling). Each iteration renders one ceiling frame, then one kernel frame (one launch and its
 // wait; the buffers stay on the device); the time is the kernel's, and x_ceiling is the kernel's median frame time
-// over the ceiling's, both from this run, so a busy machine moves them together.
+// over the ceiling's, both from this run, so a busy machine moves them together. The first frames, outside the
+// timing, are compared first: when the ceiling's output is not the kernel's, the benchmark fails with no ratio.
 
 #include "Ceiling.h"
+#include "CeilingCheck.h"
+#include "FrameView.h"
 #include "KernelHarness.h"
 
 #include <benchmark/benchmark.h>
@@ -39,7 +42,12 @@ void MainKernelFrame(benchmark::State& state, Framework framework) {
     const float* ceilingIn = reinterpret_cast<const float*>(in.bytes.data());
     float* ceilingDst = reinterpret_cast<float*>(ceilingOut.bytes.data());
     launch->launchAndWait();   // first frames outside the timing
+    launch->readBack();
     ceiling.render(ceilingIn, ceilingDst);
+    if (const auto mismatch = ceilingMismatch(viewOf(out), viewOf(ceilingOut))) {
+        state.SkipWithError(mismatch->c_str());
+        return;
+    }
 
     using Clock = std::chrono::steady_clock;
     std::vector<double> kernelMs, ceilingMs;

@@ -1,7 +1,8 @@
 // Frames per second of the effect as a host sees them. Run from a build: build/Bench/Render/qv_render_bench.
 // A GPU frame is timed as quorvalline render pays for it on its render thread: the input layer lent to the input
 // world, pre-render to the output held for its encoder; x_ceiling is its median time over the speed ceiling's
-// (CeilingYardstick), both from this run.
+// (CeilingYardstick), both from this run, the ceiling rendering each frame too: the same picture, controls and time.
+// Each frame's output is compared with the ceiling's; where they differ the benchmark fails, with no ratio.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -50,22 +51,41 @@ void renderFrames(benchmark::State& state, const char* modulePath, PF_GPU_Framew
     AppliedEffect applied(modulePath, framework, true);
     const host::InputLayer card(host::makeTestCard(kWidth, kHeight));
     host::FrameSettings settings;
+    settings.framesPerSecond = CeilingYardstick::kFramesPerSecond;
     settings.holdOutput = true;
-    CeilingYardstick ceiling;
+    CeilingYardstick ceiling(card.rows());
     host::renderFrame(applied.effect, card, settings);  // the first frame (the kernels' build) outside the timing
     using Clock = std::chrono::steady_clock;
+    auto elapsedMs = [](Clock::time_point start) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
     std::vector<double> frameMs, ceilingMs;
     int frame = 0;
     for (auto _ : state) {
-        ceilingMs.push_back(ceiling.frameMs());
-        settings.seconds = frame++ / 24.0;
-        const auto start = Clock::now();
+        settings.seconds = frame++ / settings.framesPerSecond;
+        // The median of a few: the first after a frame and its comparison finds the ceiling's threads asleep and
+        // its caches cold, and takes about twice as long.
+        ceilingMs.push_back(ceiling.frameMs(settings.seconds, 5));
+        auto start = Clock::now();
         host::FrameResult result = host::renderFrame(applied.effect, card, settings);
-        if (!result.ok() || !result.heldOutput) state.SkipWithError("the render failed");
+        double ms = elapsedMs(start);
+        if (!result.ok() || !result.heldOutput) {
+            state.SkipWithError("the render failed");
+            break;
+        }
+        // The frame is compared outside the timing; giving its output world back is timed.
+        const auto mismatch = ceiling.mismatch(host::imageOf(result.heldOutput->rows()));
+        start = Clock::now();
         result.heldOutput.reset();
-        frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        state.SetIterationTime(frameMs.back() / 1000.0);
+        ms += elapsedMs(start);
+        if (mismatch) {
+            state.SkipWithError(mismatch->c_str());
+            break;
+        }
+        frameMs.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
     }
+    if (state.error_occurred()) return;
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["ceiling_ms"] = median(ceilingMs);
     state.counters["x_ceiling"] = median(frameMs) / median(ceilingMs);

@@ -2,21 +2,28 @@
 // Run from a build: build/Bench/Render/qv_sequence_bench.
 //   Sequence: --size 1920x1080 --frames 24 --output f_%02d.png (Default preset), per framework: the time per frame
 //             (ms_per_frame), frames per second and x_ceiling, the time per frame over the speed ceiling's
-//             (CeilingYardstick, timed in this run).
-//   Peak8K:   one 7680 x 4320 frame in each host mode: the largest resident memory (peak_MB) and x_goal, that over
-//             three float frames (531 MB each) and 200 MB.
+//             (CeilingYardstick, timed in this run on the sequence's last frame). A first run, outside the timing,
+//             builds the kernels; its last frame is compared with the ceiling's, and where they differ the benchmark
+//             fails, with no ratio.
+//   Peak8K:   one 7680 x 4320 frame per framework and host mode: the largest resident memory (peak_MB) and x_goal,
+//             that over three float frames (531 MB each) and 200 MB.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "CeilingYardstick.h"
 #include "CommandRuns.h"
+#include "Render/ImageFiles.h"
+#include "Render/InputLayer.h"
+#include "Render/TestCard.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -33,8 +40,10 @@ std::string cacheFolder() {
     return std::string(home ? home : "") + "/.cache";
 }
 
-// Runs `quorvalline render ARGUMENTS` in a fresh folder (its output, and the plug-in's logs, go there).
-Run runCommand(const std::vector<std::string>& arguments, benchmark::State& state) {
+// Runs `quorvalline render ARGUMENTS` in a fresh folder (its output, and the plug-in's logs, go there). `inspect`, when
+// given, sees the folder of a run that succeeded before the folder goes.
+Run runCommand(const std::vector<std::string>& arguments, benchmark::State& state,
+               const std::function<void(const fs::path&)>& inspect = {}) {
     const std::string cache = cacheFolder();
     const fs::path folder = fs::temp_directory_path() / ("qv-sequence-bench-" + std::to_string(getpid()));
     fs::remove_all(folder);
@@ -45,7 +54,11 @@ Run runCommand(const std::vector<std::string>& arguments, benchmark::State& stat
     const auto start = std::chrono::steady_clock::now();
     const qvtest::Outcome outcome = qvtest::runQuorvalline(launch);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (outcome.status != 0) state.SkipWithError("the command failed");
+    if (outcome.status != 0) {
+        state.SkipWithError("the command failed");
+    } else if (inspect) {
+        inspect(folder);
+    }
     fs::remove_all(folder);
     return Run{seconds, outcome.peakMegabytes};
 }
@@ -54,13 +67,22 @@ void Sequence(benchmark::State& state, const char* framework) {
     constexpr int kFrames = 24;
     const std::vector<std::string> arguments{"--size", "1920x1080", "--frames", std::to_string(kFrames),
                                              "--output", "f_%02d.png", "--framework", framework};
-    CeilingYardstick ceiling;
-    runCommand(arguments, state);  // the kernels' first build outside the timing
+    const host::InputLayer card(host::makeTestCard(1920, 1080));  // the command's picture
+    CeilingYardstick ceiling(card.rows());
+    const double lastSeconds = (kFrames - 1) / CeilingYardstick::kFramesPerSecond;
+    std::optional<std::string> mismatch;
+    runCommand(arguments, state, [&](const fs::path& folder) {
+        ceiling.frameMs(lastSeconds);  // the ceiling's render of the same frame
+        const std::string lastFrame = "f_" + std::to_string(kFrames - 1) + ".png";
+        mismatch = ceiling.mismatch(host::readImage(folder / lastFrame), 1.0f / 255);
+    });
+    if (mismatch) state.SkipWithError(mismatch->c_str());
+    if (state.error_occurred()) return;
     // The ceiling is timed before each run too, but right after a run the system still writes its files away: the
     // fastest of the medians is the yardstick, so that a disturbed one never flatters the ratio.
-    double ceilingMs = ceiling.frameMs(51), seconds = 0;
+    double ceilingMs = ceiling.frameMs(lastSeconds, 51), seconds = 0;
     for (auto _ : state) {
-        ceilingMs = std::min(ceilingMs, ceiling.frameMs(21));
+        ceilingMs = std::min(ceilingMs, ceiling.frameMs(lastSeconds, 21));
         const Run run = runCommand(arguments, state);
         state.SetIterationTime(run.seconds);
         seconds += run.seconds;
@@ -72,11 +94,12 @@ void Sequence(benchmark::State& state, const char* framework) {
     state.counters["x_ceiling"] = seconds * 1000 / frames / ceilingMs;
 }
 
-void Peak8K(benchmark::State& state, const char* host) {
+void Peak8K(benchmark::State& state, const char* framework, const char* host) {
     constexpr double kFloatFrameMegabytes = 7680.0 * 4320 * 16 / 1e6;
     double peak = 0;
     for (auto _ : state) {
-        const Run run = runCommand({"--size", "7680x4320", "--host", host, "--output", "f.png"}, state);
+        const Run run =
+            runCommand({"--size", "7680x4320", "--framework", framework, "--host", host, "--output", "f.png"}, state);
         state.SetIterationTime(run.seconds);
         peak = std::max(peak, run.peakMegabytes);
     }
@@ -88,7 +111,13 @@ void Peak8K(benchmark::State& state, const char* host) {
 
 BENCHMARK_CAPTURE(Sequence, OpenCL, "opencl")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK_CAPTURE(Sequence, Metal, "metal")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK_CAPTURE(Peak8K, AfterEffects, "aftereffects")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-BENCHMARK_CAPTURE(Peak8K, Premiere, "premiere")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(Peak8K, OpenCL/AfterEffects, "opencl", "aftereffects")
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(Peak8K, OpenCL/Premiere, "opencl", "premiere")
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(Peak8K, Metal/AfterEffects, "metal", "aftereffects")
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(Peak8K, Metal/Premiere, "metal", "premiere")
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 BENCHMARK_MAIN();
