@@ -85,6 +85,8 @@ void copyAside(int folderFd, const char* name, const char* aside, const struct s
         }
         if (::fchmod(out, existing.st_mode & 07777) != 0) error = errno;
     }
+    // On disk before the file it copies is replaced: after a crash it may be the only copy.
+    if (error == 0 && ::fsync(out) != 0) error = errno;
     if (::close(out) != 0 && error == 0) error = errno;
     ::close(in);
     if (error != 0) {

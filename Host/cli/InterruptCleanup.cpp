@@ -1,10 +1,13 @@
 #include "InterruptCleanup.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
-#include <ctime>
-#include <pthread.h>
+#include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
 #include <stdexcept>
+#include <thread>
 #include <unistd.h>
 
 namespace cli {
@@ -12,131 +15,161 @@ namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-std::atomic<bool> installed{false};
-std::atomic<Interruptible*> target{nullptr};
-std::atomic<int> holds{0};
-std::atomic<int> pending{0};
-std::atomic<int> cleanup{0};  // 0: not begun, 1: under way, 2: done
-std::atomic<bool> placed{false};
-std::atomic<int> signalAfterPlacing{0};
-std::atomic<int> refused{0};
-struct sigaction previous[sizeof(kSignals) / sizeof(kSignals[0])];
+// What the interrupt thread and the command share; everything but the pipe is guarded by the mutex. One per
+// process, made anew in a child that installs its own (a forked child has none of its parent's threads), and
+// never destroyed: the thread may take a signal while the program exits.
+struct Interrupts {
+    std::mutex mutex;
+    pid_t process = 0;
+    int signalsIn = -1;  // the pipe's reading end; the handler writes into `signalsOut`
+    Interruptible* target = nullptr;
+    bool committing = false;
+    bool filesInPlace = false;  // for good: from then on a signal is only noted
+    int pending = 0;            // a signal that came during the commit, acted on as it ends
+    int noted = 0;              // the first signal that came once the files were in place
+    bool noteSaid = false;      // the command has said its last word: the thread says a note itself
+    std::atomic<bool> ending{false};  // the cleanup has begun; the mutex stays locked until the program ends
+    Interrupts* parents = nullptr;    // a forked child's copy of its parent's, kept (it may be locked)
+};
 
-sigset_t interruptSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int signal : kSignals) sigaddset(&set, signal);
-    return set;
+std::atomic<Interrupts*> current{new Interrupts};
+std::atomic<int> signalsOut{-1};
+std::atomic<int> refused{0};
+
+Interrupts& interrupts() { return *current.load(); }
+
+void onSignal(int signal) {
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(signal);
+    if (::write(signalsOut.load(), &byte, 1) != 1) {
+        // A full pipe holds enough signals: the first is the one that counts.
+    }
+    errno = saved;
 }
 
-// Ends the program by `signal`, which this thread blocks: the default action, raised and let through.
+const char* signalName(int signal) {
+    return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : signal == SIGHUP ? "SIGHUP" : "a signal";
+}
+
+std::string noteFor(int signal) {
+    if (signal == 0) return "";
+    return std::string("interrupted by ") + signalName(signal) + " after the files were in place";
+}
+
+// Ends the program by `signal`: its default action, let through on this thread.
 [[noreturn]] void endBy(int signal) {
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
     sigemptyset(&byDefault.sa_mask);
     ::sigaction(signal, &byDefault, nullptr);
-    ::raise(signal);
     sigset_t only;
     sigemptyset(&only);
     sigaddset(&only, signal);
     ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-    ::_exit(128 + signal);  // not reached: the signal ends the program as it is let through
+    ::raise(signal);
+    ::_exit(128 + signal);  // not reached
 }
 
-// Once the files are in place, notes the signal and returns. Before, removes what the target made (once, whichever
-// thread gets here first; the others wait for it), then ends the program as the signal would have. Holds taken on
-// other threads before the cleanup began end first (a moment's work each; the wait is bounded all the same), so
-// that what they make is removed too; none is taken after. The interrupt signals stay blocked on this thread
-// meanwhile, so that a second one cannot enter here again beneath the first and wait for it forever.
-void endWith(int signal) {
-    const sigset_t interrupts = interruptSignals();
-    sigset_t before;
-    ::pthread_sigmask(SIG_BLOCK, &interrupts, &before);
-    if (placed.load()) {
-        int none = 0;
-        signalAfterPlacing.compare_exchange_strong(none, signal);
-        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-        return;
+// The signals that have come, acted on under the lock by whichever thread holds it: during a commit, the first is
+// kept for the commit's end; once the files are in place, it is noted (and said, once the command has had its last
+// word); otherwise what the target made is removed and the program ends, the lock kept so that no hold is granted
+// meanwhile.
+void actOnSignals(Interrupts& state) {
+    unsigned char byte = 0;
+    while (state.signalsIn >= 0 && ::read(state.signalsIn, &byte, 1) == 1) {
+        if (state.pending == 0) state.pending = byte;
     }
-    int notBegun = 0;
-    if (cleanup.compare_exchange_strong(notBegun, 1)) {
-        const timespec moment{0, 1'000'000};
-        for (int waited = 0; holds.load() != 0 && waited < 1000; ++waited) ::nanosleep(&moment, nullptr);
-        if (Interruptible* made = target.load()) made->removeWhatWasMade();
-        cleanup.store(2);
-    } else {
-        const timespec pause{0, 10'000'000};
-        while (cleanup.load() != 2) ::nanosleep(&pause, nullptr);
+    if (state.pending == 0 || state.committing) return;
+    const int signal = state.pending;
+    state.pending = 0;
+    if (!state.filesInPlace) {
+        state.ending.store(true);
+        if (state.target) state.target->removeWhatWasMade();
+        endBy(signal);
     }
-    endBy(signal);
+    if (state.noted != 0) return;
+    state.noted = signal;
+    if (state.noteSaid) {
+        char line[64];
+        const int length = std::snprintf(line, sizeof(line), "%s\n", noteFor(signal).c_str());
+        if (::write(2, line, size_t(length)) < 0) {
+            // No one reads standard error any more.
+        }
+    }
 }
 
-void onSignal(int signal) {
-    if (holds.load() == 0) return endWith(signal);
-    // Left for the last hold to end; if it ended meanwhile, whichever of the two takes the signal first ends.
-    pending.store(signal);
-    if (holds.load() == 0 && pending.exchange(0) != 0) endWith(signal);
+[[noreturn]] void watch(Interrupts* state) {
+    for (;;) {
+        pollfd waiting{state->signalsIn, POLLIN, 0};
+        if (::poll(&waiting, 1, -1) < 0 && errno != EINTR) ::_exit(70);
+        const std::lock_guard<std::mutex> lock(state->mutex);
+        actOnSignals(*state);
+    }
 }
 
 }  // namespace
 
-InterruptCleanup::InterruptCleanup() {
-    bool none = false;
-    if (!installed.compare_exchange_strong(none, true)) throw std::logic_error("one interrupt cleanup at a time");
-    cleanup.store(0);
-    pending.store(0);
-    placed.store(false);
-    signalAfterPlacing.store(0);
+void InterruptCleanup::install() {
+    Interrupts* const installed = current.load();
+    if (installed->process == ::getpid()) return;
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("no pipe for the interrupt thread");
+    auto* state = installed->process == 0 ? installed : new Interrupts;
+    if (state != installed) state->parents = installed;
+    state->process = ::getpid();
+    state->signalsIn = pipe[0];
+    signalsOut.store(pipe[1]);
     refused.store(0);
+    current.store(state);
+    std::thread(watch, state).detach();
+
     struct sigaction action {};
     action.sa_handler = onSignal;
     action.sa_flags = SA_RESTART;
-    action.sa_mask = interruptSignals();  // one handler at a time on a thread
-    for (size_t i = 0; i < std::size(kSignals); ++i) {
-        ::sigaction(kSignals[i], nullptr, &previous[i]);
-        if (previous[i].sa_handler != SIG_IGN) ::sigaction(kSignals[i], &action, nullptr);  // nohup's SIGHUP stays ignored
+    sigemptyset(&action.sa_mask);
+    for (const int signal : kSignals) {
+        struct sigaction previous {};
+        ::sigaction(signal, nullptr, &previous);
+        if (previous.sa_handler != SIG_IGN) ::sigaction(signal, &action, nullptr);  // nohup's SIGHUP stays ignored
     }
 }
 
-InterruptCleanup::~InterruptCleanup() {
-    for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &previous[i], nullptr);
-    installed.store(false);
+int InterruptCleanup::signalAfterFilesInPlace() {
+    Interrupts& state = interrupts();
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    return state.noted;
 }
 
-void InterruptCleanup::protect(Interruptible& made) { target.store(&made); }
-
-void InterruptCleanup::unprotect(Interruptible& made) {
-    Interruptible* protectedNow = &made;
-    target.compare_exchange_strong(protectedNow, nullptr);
-}
-
-void InterruptCleanup::filesInPlace() { placed.store(true); }
-
-int InterruptCleanup::signalAfterFilesInPlace() const { return signalAfterPlacing.load(); }
-
-std::string InterruptCleanup::lateInterruptNote() const {
-    const int signal = signalAfterFilesInPlace();
-    if (signal == 0) return "";
-    const char* name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP";
-    return std::string("interrupted by ") + name + " after the files were in place";
+std::string InterruptCleanup::lateInterruptNote() {
+    Interrupts& state = interrupts();
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    actOnSignals(state);
+    state.noteSaid = true;
+    return noteFor(state.noted);
 }
 
 int InterruptCleanup::refusedHolds() { return refused.load(); }
 
-InterruptCleanup::Hold::Hold() {
-    holds.fetch_add(1);
-    if (cleanup.load() != 0) {
-        // The program is ending by a signal and removing what it made: nothing more is made; it ends meanwhile.
-        holds.fetch_sub(1);
-        refused.fetch_add(1);
-        for (;;) ::pause();
-    }
+InterruptCleanup::Hold::Hold() : lock_(interrupts().mutex, std::defer_lock) {
+    // Ending: the cleanup keeps the lock until the program ends, and this thread waits for that.
+    if (interrupts().ending.load()) refused.fetch_add(1);
+    lock_.lock();
 }
 
-InterruptCleanup::Hold::~Hold() {
-    if (holds.fetch_sub(1) == 1) {
-        if (const int signal = pending.exchange(0)) endWith(signal);
-    }
+InterruptCleanup::Hold::~Hold() { actOnSignals(interrupts()); }
+
+void InterruptCleanup::Hold::protect(Interruptible& target) { interrupts().target = &target; }
+
+void InterruptCleanup::Hold::unprotect(Interruptible& target) {
+    if (interrupts().target == &target) interrupts().target = nullptr;
+}
+
+void InterruptCleanup::Hold::commitBegins() { interrupts().committing = true; }
+
+void InterruptCleanup::Hold::commitEnds(bool filesInPlace) {
+    Interrupts& state = interrupts();
+    state.committing = false;
+    state.filesInPlace = state.filesInPlace || filesInPlace;
 }
 
 }  // namespace cli

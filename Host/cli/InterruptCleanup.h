@@ -1,55 +1,61 @@
 // What a command does when it is interrupted (Ctrl-C, SIGTERM, a closed terminal's SIGHUP): until its files are in
 // place, it removes what it has made so far, then ends as the signal ends a program; once they are in place, it
-// goes on to its end and says that the interrupt came after. The removal runs inside the signal handler, so the
-// work it does must be safe there (removing names it knows already; no allocation, no locks).
+// goes on to its end and says that the interrupt came after. A signal that comes while the files are being put in
+// place waits for that to end, however long it takes. The signal handler does nothing but pass the signal on
+// through a pipe; a thread of its own, or the command's thread as it ends a hold, acts on it under an ordinary
+// mutex, so that the cleanup never runs beneath the work it cleans up after.
 #pragma once
 
+#include <mutex>
 #include <string>
 
 namespace cli {
 
 class Interruptible {
 public:
-    // Safe in a signal handler.
+    // Called under the interrupt lock (a hold, below), on whichever thread acts on the signal.
     virtual void removeWhatWasMade() noexcept = 0;
 
 protected:
     ~Interruptible() = default;
 };
 
-// While it lives, SIGINT, SIGTERM and SIGHUP remove what the protected target made, then end the program with the
-// signal. One at a time. However many of them come, and on whichever threads, the cleanup runs once and the program
-// ends.
 class InterruptCleanup {
 public:
-    InterruptCleanup();
-    ~InterruptCleanup();
-    InterruptCleanup(const InterruptCleanup&) = delete;
-    InterruptCleanup& operator=(const InterruptCleanup&) = delete;
+    // From now until the process ends, SIGINT, SIGTERM and SIGHUP (unless ignored, as under nohup) go to the
+    // interrupt thread. Without a protected target or files in place, a signal ends the program as it would have.
+    // Once per process; later calls do nothing.
+    static void install();
 
-    // What an interrupt removes from now on. What makes files makes them under a hold and protects them before the
-    // hold ends, so that no interrupt comes between; it unprotects them (if they are still the target) when it goes.
-    static void protect(Interruptible& target);
-    static void unprotect(Interruptible& target);
+    // The signal that came once the files were in place, or while they were being put in place; 0 if none.
+    static int signalAfterFilesInPlace();
+    // What a command says last of such a signal: "interrupted by SIGINT after the files were in place", or "".
+    // A signal that comes later still is said by the interrupt thread itself.
+    static std::string lateInterruptNote();
 
-    // Called once every file is in place: from then on a signal no longer ends the program, and nothing is removed.
-    static void filesInPlace();
-    // The signal that came once the files were in place (or while they were being put in place), or 0.
-    int signalAfterFilesInPlace() const;
-    // What a command says of it: "interrupted by SIGINT after the files were in place", or "".
-    std::string lateInterruptNote() const;
-
-    // While one lives, a signal waits: work that must finish or be undone whole (putting files in place, making a
-    // file the cleanup must know of) is not cut in half. The signal takes effect when the last one ends. A cleanup
-    // waits (a second at most) for holds taken on other threads before it began, and a hold asked for once it has
-    // begun never starts: its thread waits for the program's end. Work under a hold waits for nothing a signal
-    // handler may hold.
+    // The interrupt thread's lock: while one lives, a signal waits, so that work which must finish or be undone
+    // whole (making a file the cleanup must know of, taking files back) is not cut in half. Once the cleanup has
+    // begun, a hold is never granted: its thread waits for the program's end. Work under a hold is short and
+    // waits for nothing a signal may hold.
     class Hold {
     public:
         Hold();
+        // Acts on the signals that came meanwhile: the hold's own thread may so end the program.
         ~Hold();
         Hold(const Hold&) = delete;
         Hold& operator=(const Hold&) = delete;
+
+        // What an interrupt removes from now on, until unprotected (if it is still the target).
+        void protect(Interruptible& target);
+        void unprotect(Interruptible& target);
+        // From now on a signal waits until the commit has ended: with every file in place (a signal then is only
+        // ever noted, until the process ends), or with every file taken back (a signal that came meanwhile then
+        // ends the program as this hold ends).
+        void commitBegins();
+        void commitEnds(bool filesInPlace);
+
+    private:
+        std::unique_lock<std::mutex> lock_;
     };
     // How many threads asked for a hold once the cleanup had begun, and wait for the program's end.
     static int refusedHolds();

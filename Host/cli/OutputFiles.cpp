@@ -26,8 +26,8 @@ std::string folderOf(const std::string& name) {
     return path.has_parent_path() ? path.parent_path().string() : ".";
 }
 
-// Writes the frame into the new file `fd` (closed in any case); returns the file's inode. Throws HostError with the
-// reason.
+// Writes the frame into the new file `fd` (closed in any case) and flushes it to disk, so that a name given to it
+// holds the whole frame even after a crash; returns the file's inode. Throws HostError with the reason.
 ino_t writeStaged(int fd, const host::PixelRows& pixels, int pngDepth) {
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
@@ -47,7 +47,9 @@ ino_t writeStaged(int fd, const host::PixelRows& pixels, int pngDepth) {
         std::fclose(file);
         throw;
     }
-    if (std::fclose(file) != 0) throw host::HostError(std::strerror(errno));
+    int error = std::fflush(file) == 0 && ::fsync(fd) == 0 ? 0 : errno;
+    if (std::fclose(file) != 0 && error == 0) error = errno;
+    if (error != 0) throw host::HostError(std::strerror(error));
     return status.st_ino;
 }
 
@@ -77,7 +79,7 @@ private:
 
 OutputFiles::OutputFiles(const std::vector<OutputSequence>& outputs) {
     // An interrupt while the folders and the lock are made waits until they are protected, or gone again.
-    const InterruptCleanup::Hold hold;
+    InterruptCleanup::Hold hold;
     try {
         for (const OutputSequence& output : outputs) {
             const FramePattern pattern(output.pattern);
@@ -87,35 +89,32 @@ OutputFiles::OutputFiles(const std::vector<OutputSequence>& outputs) {
         }
         staged_.resize(size_t(fileCount_));
         checkFinalNames();  // before anything is written
-        for (const auto& folder : folders_) lockOrder_.push_back(folder.get());
+        for (const auto& folder : folders_) {
+            takeLock(*folder);
+            removeFilesOfEndedRuns(folder->folder.fd(), ::geteuid());
+            lockOrder_.push_back(folder.get());
+        }
         std::sort(lockOrder_.begin(), lockOrder_.end(), [](const Folder* a, const Folder* b) {
             return std::tie(a->device, a->inode) < std::tie(b->device, b->inode);
         });
-        for (const auto& folder : folders_) {
-            folder->run.emplace(folder->folder.fd(), folder->folder.name());
-            removeFilesOfEndedRuns(folder->folder.fd(), ::geteuid());
-        }
-        InterruptCleanup::protect(*this);
+        hold.protect(*this);
     } catch (...) {
-        for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
-            (*folder)->run.reset();
-            (*folder)->folder.removeMadeFolders();
-        }
+        removeLocksAndFolders();
         throw;
     }
 }
 
 OutputFiles::~OutputFiles() {
+    InterruptCleanup::Hold hold;
     if (!committed_) removeWhatWasMade();
-    InterruptCleanup::unprotect(*this);
+    hold.unprotect(*this);
 }
 
 // The folder, opened (and made) once however many outputs are in it, under whatever names.
 OutputFiles::Folder& OutputFiles::folderNamed(const std::string& name) {
-    auto folder = std::make_unique<Folder>(name);
+    auto folder = std::make_unique<Folder>(name, made_);
     struct stat status {};
     if (::fstat(folder->folder.fd(), &status) != 0) {
-        folder->folder.removeMadeFolders();
         throw host::HostError("cannot write into " + host::quoted(name) + ": " + std::strerror(errno));
     }
     for (const auto& known : folders_) {
@@ -126,6 +125,32 @@ OutputFiles::Folder& OutputFiles::folderNamed(const std::string& name) {
     return *folders_.emplace_back(std::move(folder));
 }
 
+// The run's lock in the folder: once it is there, another command that made the folder no longer removes it.
+// Until then it may, and the folder is made again.
+void OutputFiles::takeLock(Folder& folder) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            folder.run.emplace(folder.folder.fd(), folder.folder.name());
+            break;
+        } catch (const FolderGone&) {
+            if (attempt == OutputFolder::kAttempts) throw;
+            folder.folder.reopen(made_);
+        }
+    }
+    struct stat status {};
+    if (::fstat(folder.folder.fd(), &status) == 0) {
+        folder.device = status.st_dev;
+        folder.inode = status.st_ino;
+    }
+}
+
+void OutputFiles::removeLocksAndFolders() noexcept {
+    for (const auto& folder : folders_) {
+        if (folder->run) folder->run->removeLock();
+    }
+    made_.removeAll();
+}
+
 void OutputFiles::removeWhatWasMade() noexcept {
     char name[RunFiles::kNameSize];
     const long end = stagedEnd_.load();
@@ -134,10 +159,7 @@ void OutputFiles::removeWhatWasMade() noexcept {
         folder.run->stagedName(index, name);
         ::unlinkat(folder.folder.fd(), name, 0);
     }
-    for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
-        if ((*folder)->run) (*folder)->run->removeLock();
-        (*folder)->folder.removeMadeFolders();
-    }
+    removeLocksAndFolders();
 }
 
 const OutputFiles::Output& OutputFiles::outputOf(long index) const {
@@ -208,20 +230,35 @@ void OutputFiles::stage(long index, const host::PixelRows& pixels, int pngDepth)
 void OutputFiles::commit() {
     std::vector<int> folderFds;
     for (const Folder* folder : lockOrder_) folderFds.push_back(folder->folder.fd());
-    // Taken before the hold: a signal while another command commits ends this one as at any other time.
+    // Taken before the commit begins: a signal while another command commits ends this one as at any other time.
     const FolderLocks locks(folderFds);
-    const InterruptCleanup::Hold hold;
-    const std::lock_guard<std::mutex> lock(mutex_);
-    for (long index = 0; index < fileCount_; ++index) {
-        if (staged_[size_t(index)].stage != Stage::Staged) {
-            throw std::logic_error("file " + std::to_string(index) + " was never staged");
+    {
+        InterruptCleanup::Hold hold;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        for (long index = 0; index < fileCount_; ++index) {
+            if (staged_[size_t(index)].stage != Stage::Staged) {
+                throw std::logic_error("file " + std::to_string(index) + " was never staged");
+            }
         }
+        hold.commitBegins();
     }
-    checkFinalNames();
-    const std::vector<Placement> placed = putInPlace();
+    std::vector<Placement> placed;
+    try {
+        checkFinalNames();
+        placed = putInPlace();
+    } catch (...) {
+        InterruptCleanup::Hold hold;
+        hold.commitEnds(false);
+        throw;
+    }
+    // The names the files took are on disk too; a folder that cannot say so leaves them as they are.
+    for (const int fd : folderFds) ::fsync(fd);
     for (const auto& folder : folders_) folder->run->markCommitted();
-    committed_ = true;
-    InterruptCleanup::filesInPlace();
+    {
+        InterruptCleanup::Hold hold;
+        committed_ = true;
+        hold.commitEnds(true);
+    }
 
     char aside[RunFiles::kNameSize];
     for (long index = 0; index < fileCount_; ++index) {

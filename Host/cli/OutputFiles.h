@@ -2,9 +2,10 @@
 // folder, put in place as one set. Every final name is checked before anything renders: one that exists must be a
 // regular file, which is replaced (keeping its owner, group and permission bits); a folder, a symbolic link, a
 // FIFO, a socket or a device is refused. Each file is staged in a hidden file beside its final name, from any
-// thread; only commit() puts them in place, all of them or none, one command's commit into a folder at a time. At
-// every instant each final name holds its earlier file or its new one, however the process ends. A command that
-// ends without committing (failed or interrupted) removes every file and folder it made.
+// thread, and is on disk before it takes its name; only commit() puts them in place, all of them or none, one
+// command's commit into a folder at a time. At every instant each final name holds its earlier file or its new one,
+// however the process ends. A command that ends without committing (failed or interrupted) removes every file and
+// folder it made.
 #pragma once
 
 #include <atomic>
@@ -43,12 +44,13 @@ public:
     OutputFiles(const OutputFiles&) = delete;
     OutputFiles& operator=(const OutputFiles&) = delete;
 
-    // Encodes the file at `index` into its hidden file; safe to call from several threads, once per index. Throws
-    // HostError naming the file when it cannot.
+    // Encodes the file at `index` into its hidden file and flushes it to disk; safe to call from several threads,
+    // once per index. Throws HostError naming the file when it cannot.
     void stage(long index, const host::PixelRows& pixels, int pngDepth);
     // Puts every staged file in place, once all are staged: waits until no other command commits into the same
-    // folders, checks every name again, and puts the files in place in order. Throws HostError naming the file
-    // that could not be, with every earlier file put back as it was.
+    // folders, checks every name again, puts the files in place in order, and flushes the folders to disk. Throws
+    // HostError naming the file that could not be, with every earlier file put back as it was. An interrupt
+    // meanwhile waits for the commit's end (InterruptCleanup).
     void commit();
     // An output's file, or its first and last names.
     std::string described(size_t output = 0) const;
@@ -57,7 +59,7 @@ public:
 
 private:
     struct Folder {
-        explicit Folder(const std::string& name) : folder(name) {}
+        Folder(const std::string& name, MadeFolders& made) : folder(name, made) {}
         OutputFolder folder;
         std::optional<RunFiles> run;  // from once the final names are known to be writable
         dev_t device = 0;
@@ -77,13 +79,16 @@ private:
     };
 
     Folder& folderNamed(const std::string& name);
+    void takeLock(Folder& folder);
+    void removeLocksAndFolders() noexcept;
     const Output& outputOf(long index) const;
     std::string finalName(long index) const;
     std::string baseName(long index) const;
     void checkFinalNames() const;
     std::vector<Placement> putInPlace();
 
-    std::vector<std::unique_ptr<Folder>> folders_;  // each folder once, in the order they were made
+    MadeFolders made_;
+    std::vector<std::unique_ptr<Folder>> folders_;  // each folder once, in the order they were opened
     std::vector<Folder*> lockOrder_;                // the same, in the order their locks are taken
     std::vector<Output> outputs_;
     long fileCount_ = 0;

@@ -12,27 +12,16 @@
 
 namespace cli {
 namespace fs = std::filesystem;
+namespace {
 
-OutputFolder::OutputFolder(const std::string& folder) : name_(folder) {
-    try {
-        make();
-        fd_ = ::open(name_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd_ < 0) throw host::HostError(errno == ENOTDIR ? "not a folder" : std::strerror(errno));
-    } catch (const host::HostError& e) {
-        removeMadeFolders();
-        throw host::HostError("cannot write into " + host::quoted(name_) + ": " + e.what());
-    }
-}
-
-OutputFolder::~OutputFolder() { ::close(fd_); }
-
-void OutputFolder::make() {
+// Makes what is missing of `folder`, outermost first, noting each folder made.
+void makeMissing(const std::string& folder, MadeFolders& made) {
     std::vector<fs::path> missing;  // outermost last
-    for (fs::path f = name_; !f.empty(); f = f.parent_path()) {
+    for (fs::path f = folder; !f.empty(); f = f.parent_path()) {
         struct stat status {};
         if (::stat(f.c_str(), &status) == 0) {
             if (!S_ISDIR(status.st_mode)) {
-                throw host::HostError(f == name_ ? "not a folder" : host::quoted(f.string()) + " is not a folder");
+                throw host::HostError(f == folder ? "not a folder" : host::quoted(f.string()) + " is not a folder");
             }
             break;
         }
@@ -42,7 +31,7 @@ void OutputFolder::make() {
     }
     for (auto f = missing.rbegin(); f != missing.rend(); ++f) {
         if (::mkdir(f->c_str(), 0777) == 0) {
-            made_.insert(made_.begin(), f->string());
+            made.add(f->string());
             continue;
         }
         const int error = errno;
@@ -52,8 +41,34 @@ void OutputFolder::make() {
     }
 }
 
-void OutputFolder::removeMadeFolders() const noexcept {
-    for (const std::string& folder : made_) ::rmdir(folder.c_str());
+}  // namespace
+
+void MadeFolders::removeAll() const noexcept {
+    for (auto folder = made_.rbegin(); folder != made_.rend(); ++folder) ::rmdir(folder->c_str());
+}
+
+OutputFolder::OutputFolder(const std::string& folder, MadeFolders& made) : name_(folder) { open(made); }
+
+OutputFolder::~OutputFolder() { ::close(fd_); }
+
+void OutputFolder::reopen(MadeFolders& made) {
+    ::close(fd_);
+    fd_ = -1;
+    open(made);
+}
+
+void OutputFolder::open(MadeFolders& made) {
+    try {
+        // Another command may remove a folder it made, and this one found, before this one opens it.
+        for (int attempt = 0; attempt < kAttempts && fd_ < 0; ++attempt) {
+            makeMissing(name_, made);
+            fd_ = ::open(name_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd_ < 0 && errno != ENOENT) break;
+        }
+        if (fd_ < 0) throw host::HostError(errno == ENOTDIR ? "not a folder" : std::strerror(errno));
+    } catch (const host::HostError& e) {
+        throw host::HostError("cannot write into " + host::quoted(name_) + ": " + e.what());
+    }
 }
 
 }  // namespace cli

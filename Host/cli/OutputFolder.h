@@ -7,25 +7,40 @@
 
 namespace cli {
 
+// The folders one command made, in the order it made them, whatever the names it spelt them by: removing them last
+// first removes each before the folder it lies in.
+class MadeFolders {
+public:
+    void add(const std::string& folder) { made_.push_back(folder); }
+    // Removes them, last made first, where they are empty.
+    void removeAll() const noexcept;
+
+private:
+    std::vector<std::string> made_;
+};
+
 class OutputFolder {
 public:
-    // Throws HostError naming the folder when it cannot be made or opened; the folders made up to then are removed
-    // again. (Whether it can be written into shows as the render's first file is made in it.)
-    explicit OutputFolder(const std::string& folder);
-    ~OutputFolder();  // closes the folder; what it made stays unless removeMadeFolders() took it away
+    // Opens the folder, making what is missing of it (noted in `made`). Throws HostError naming the folder when it
+    // cannot be made or opened. (Whether it can be written into shows as the render's first file is made in it.)
+    OutputFolder(const std::string& folder, MadeFolders& made);
+    ~OutputFolder();
     OutputFolder(const OutputFolder&) = delete;
     OutputFolder& operator=(const OutputFolder&) = delete;
 
+    // How often a folder that another command removes meanwhile is made again.
+    static constexpr int kAttempts = 8;
+
     int fd() const { return fd_; }
     const std::string& name() const { return name_; }
-    // Removes the folders this render made, innermost first, where they are empty. Safe in a signal handler.
-    void removeMadeFolders() const noexcept;
+    // Makes and opens the folder again: another command removed it (a folder it made too) before this one had a
+    // file in it.
+    void reopen(MadeFolders& made);
 
 private:
-    void make();
+    void open(MadeFolders& made);
 
     std::string name_;
-    std::vector<std::string> made_;  // innermost first
     int fd_ = -1;
 };
 

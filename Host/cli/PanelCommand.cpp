@@ -168,11 +168,8 @@ std::vector<std::string> writePanelPictures(host::HostApplication& app, const Pa
     // together, or neither.
     std::vector<OutputSequence> pictures{{options.output}};
     if (options.framework == Framework::CPU) pictures.push_back({options.composition});
-    const InterruptCleanup cleanup;
     OutputFiles files(pictures);
-    std::vector<std::string> written = drawAndWrite(app, options, files);
-    if (const std::string note = cleanup.lateInterruptNote(); !note.empty()) written.push_back(note);
-    return written;
+    return drawAndWrite(app, options, files);
 }
 
 void printPanelUsage(std::ostream& out) {
@@ -195,6 +192,9 @@ int panelCommand(const std::vector<std::string>& args) {
         written = writePanelPictures(app, options);
     }
     for (const std::string& line : written) std::fprintf(stderr, "%s\n", line.c_str());
+    if (const std::string note = InterruptCleanup::lateInterruptNote(); !note.empty()) {
+        std::fprintf(stderr, "%s\n", note.c_str());
+    }
     return 0;
 }
 

@@ -102,11 +102,10 @@ int renderCommand(const std::vector<std::string>& args) {
         const std::string size = sizeText(picture);
         doing = "rendering " + size + " frames";
         const host::InputLayer input(std::move(picture));  // decoded once, for every frame
-        const InterruptCleanup cleanup;
         OutputFiles outputs({{options.output, std::lround(options.time * options.fps), options.frames}});
         const std::string logPath = renderFrames(options, input, size, outputs);
         if (!logPath.empty()) std::fprintf(stderr, "the plug-in's log: %s\n", host::escaped(logPath).c_str());
-        if (const std::string note = cleanup.lateInterruptNote(); !note.empty()) {
+        if (const std::string note = InterruptCleanup::lateInterruptNote(); !note.empty()) {
             std::fprintf(stderr, "%s\n", note.c_str());
         }
     } catch (const std::bad_alloc&) {

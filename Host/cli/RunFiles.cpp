@@ -101,7 +101,9 @@ RunFiles::RunFiles(int folderFd, const std::string& folderName) : folderFd_(fold
         const int fd = ::openat(folderFd_, lockName_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
-            throw host::HostError("cannot write into " + host::quoted(folderName) + ": " + std::strerror(errno));
+            const std::string failure = "cannot write into " + host::quoted(folderName) + ": " + std::strerror(errno);
+            if (errno == ENOENT) throw FolderGone(failure);
+            throw host::HostError(failure);
         }
         // Another render that took this file for an ended run's between its creation and this lock has removed it:
         // start again under a new name.

@@ -8,11 +8,19 @@
 #include <string>
 #include <sys/types.h>
 
+#include "HostError.h"
+
 namespace cli {
+
+// The folder was removed (by another command that had made it) before the lock was in it.
+struct FolderGone : host::HostError {
+    using host::HostError::HostError;
+};
 
 class RunFiles {
 public:
-    // Takes a fresh lock in the open folder; throws HostError naming `folderName` when it cannot.
+    // Takes a fresh lock in the open folder; throws HostError naming `folderName` when it cannot, FolderGone when
+    // the folder is no more.
     RunFiles(int folderFd, const std::string& folderName);
     ~RunFiles();  // removes the lock file
     RunFiles(const RunFiles&) = delete;

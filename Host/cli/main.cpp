@@ -4,8 +4,10 @@
 
 #include "Commands.h"
 #include "HostError.h"
+#include "InterruptCleanup.h"
 #include "RenderOptions.h"
 #include "ShownText.h"
+#include "StandardStreams.h"
 
 namespace {
 
@@ -27,12 +29,14 @@ int failure(int status, const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    cli::prepareStandardStreams();
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         printUsage(args.empty() ? std::cerr : std::cout);
         return args.empty() ? 2 : 0;
     }
     try {
+        cli::InterruptCleanup::install();
         const std::vector<std::string> rest(args.begin() + 1, args.end());
         if (args[0] == "info") return cli::infoCommand(rest);
         if (args[0] == "render") return cli::renderCommand(rest);

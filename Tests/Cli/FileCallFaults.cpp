@@ -7,7 +7,9 @@
 #include <ctime>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <mutex>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qvtest::faults {
@@ -16,7 +18,16 @@ namespace {
 Plan plan;
 std::atomic<bool> armed{false};
 std::atomic<int> steps{0};
-StagedFileGate gate;
+CreationGate stagedGate, lockGate;
+std::atomic<bool> journaling{false};
+std::mutex journalMutex;
+std::vector<Call> calls;
+
+void note(const char* call, const char* name, ino_t flushed = 0) {
+    if (!journaling.load()) return;
+    const std::lock_guard<std::mutex> lock(journalMutex);
+    calls.push_back({call, name, flushed});
+}
 
 template <typename Function>
 Function systemCall(const char* name) {
@@ -40,9 +51,16 @@ bool beforeStep() {
     return true;
 }
 
-bool isStagedFile(const char* name) {
-    const size_t length = std::strlen(name);
-    return length > 5 && std::strcmp(name + length - 5, ".part") == 0;
+bool endsWith(const char* name, const char* ending) {
+    const size_t length = std::strlen(name), endingLength = std::strlen(ending);
+    return length > endingLength && std::strcmp(name + length - endingLength, ending) == 0;
+}
+
+// The gate that a file of this name passes as it is created, if any.
+CreationGate* gateFor(const char* name) {
+    if (endsWith(name, ".part")) return &stagedGate;
+    if (endsWith(name, ".lock")) return &lockGate;
+    return nullptr;
 }
 
 }  // namespace
@@ -53,7 +71,19 @@ void arm(const Plan& chosen) {
     armed.store(true);
 }
 
-StagedFileGate& stagedFileGate() { return gate; }
+CreationGate& stagedFileGate() { return stagedGate; }
+CreationGate& lockFileGate() { return lockGate; }
+
+void startJournal() {
+    const std::lock_guard<std::mutex> lock(journalMutex);
+    calls.clear();
+    journaling.store(true);
+}
+
+std::vector<Call> journal() {
+    const std::lock_guard<std::mutex> lock(journalMutex);
+    return calls;
+}
 
 void pauseBriefly() {
     const timespec moment{0, 100'000};
@@ -68,6 +98,7 @@ extern "C" {
 
 int linkat(int fromFd, const char* from, int toFd, const char* to, int flags) {
     static const auto real = systemCall<int (*)(int, const char*, int, const char*, int)>("linkat");
+    note("linkat", to);
     if (!beforeStep()) return -1;
     if (armed.load() && plan.noSecondNames) {
         errno = EPERM;
@@ -78,12 +109,14 @@ int linkat(int fromFd, const char* from, int toFd, const char* to, int flags) {
 
 int renameat(int fromFd, const char* from, int toFd, const char* to) {
     static const auto real = systemCall<int (*)(int, const char*, int, const char*)>("renameat");
+    note("renameat", to);
     if (!beforeStep()) return -1;
     return real(fromFd, from, toFd, to);
 }
 
 int renameat2(int fromFd, const char* from, int toFd, const char* to, unsigned int flags) {
     static const auto real = systemCall<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+    note("renameat2", to);
     if (!beforeStep()) return -1;
     if (armed.load() && plan.noSwaps && (flags & RENAME_EXCHANGE)) {
         errno = EINVAL;
@@ -94,6 +127,7 @@ int renameat2(int fromFd, const char* from, int toFd, const char* to, unsigned i
 
 int unlinkat(int fd, const char* name, int flags) {
     static const auto real = systemCall<int (*)(int, const char*, int)>("unlinkat");
+    note("unlinkat", name);
     if (!beforeStep()) return -1;
     return real(fd, name, flags);
 }
@@ -107,14 +141,21 @@ int openat(int fd, const char* name, int flags, ...) {
         mode = mode_t(va_arg(arguments, int));
         va_end(arguments);
     }
-    const bool staging = (flags & O_CREAT) && isStagedFile(name);
-    if (staging && gate.hold.load()) {
-        gate.waiting.store(true);
-        waitUntil([] { return gate.release.load(); });
+    CreationGate* const gate = (flags & O_CREAT) ? gateFor(name) : nullptr;
+    if (gate && gate->hold.load()) {
+        gate->waiting.store(true);
+        waitUntil([gate] { return gate->release.load(); });
     }
     const int opened = real(fd, name, flags, mode);
-    if (staging && opened >= 0) gate.created.store(true);
+    if (gate && opened >= 0) gate->created.store(true);
     return opened;
+}
+
+int fsync(int fd) {
+    static const auto real = systemCall<int (*)(int)>("fsync");
+    struct stat status {};
+    if (journaling.load() && ::fstat(fd, &status) == 0) note("fsync", "", status.st_ino);
+    return real(fd);
 }
 
 }  // extern "C"

@@ -1,10 +1,14 @@
 // The file-system calls of this test program, as the output files make them, with faults put in on request: the
 // program ended, a signal raised, a call failed or paused at a chosen step, file systems without second names or
-// swaps, and threads held at a staged file's creation. The calls are this program's own definitions of linkat,
-// renameat, renameat2, unlinkat and openat, which pass through to the system's until a plan is armed.
+// swaps, threads held at a staged file's or a lock's creation, and a journal of the calls. The calls are this
+// program's own definitions of linkat, renameat, renameat2, unlinkat, openat and fsync, which pass through to the
+// system's until a plan is armed.
 #pragma once
 
 #include <atomic>
+#include <string>
+#include <sys/types.h>
+#include <vector>
 
 namespace qvtest::faults {
 
@@ -26,15 +30,26 @@ constexpr int kEnded = 99;
 // In this process, from now on (in a child process: nothing is ever disarmed).
 void arm(const Plan& plan);
 
-// Where a staged file ("*.part") is created: with `hold` set, openat waits, before it creates the file, until
-// `release` is set, and notes `waiting`; after, held or not, it notes `created`.
-struct StagedFileGate {
+// Where a file is created: with `hold` set, openat waits, before it creates the file, until `release` is set, and
+// notes `waiting`; after, held or not, it notes `created`.
+struct CreationGate {
     std::atomic<bool> hold{false};
     std::atomic<bool> waiting{false};
     std::atomic<bool> release{false};
     std::atomic<bool> created{false};
 };
-StagedFileGate& stagedFileGate();
+CreationGate& stagedFileGate();  // a staged file ("*.part")
+CreationGate& lockFileGate();    // a run's lock ("*.lock")
+
+// The calls that change names (linkat, renameat, renameat2, unlinkat) and the flushes to disk (fsync), in the order
+// they were made once the journal was started.
+struct Call {
+    std::string call;
+    std::string name;  // the name it gives (or removes); "" for a flush
+    ino_t flushed = 0;  // the file or folder a flush wrote to disk
+};
+void startJournal();
+std::vector<Call> journal();
 
 // Waits politely (the sanitizers deliver signals at such calls) until `done()`. Safe in a signal handler.
 void pauseBriefly();

@@ -1,11 +1,15 @@
-// A command interrupted by signals: whatever signals come, and however many, it removes what it made and ends by
-// the first; once its files are in place it ends as it would have, and says the interrupt came after. Threads that
-// stage files while the cleanup runs are gated, not timed.
+// A command interrupted by signals: whatever signals come, and however many, on whichever thread, it removes what
+// it made and ends by the first; a signal during the commit waits for its end, however long; once its files are in
+// place it ends as it would have, and says the interrupt came after. Threads that stage files while the cleanup
+// runs are gated, not timed.
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -21,15 +25,19 @@ using qvtest::ChildEnd;
 using qvtest::faults::Plan;
 using qvtest::faults::waitUntil;
 
-// The cleanup of an output set, with something done just before and after it (in the signal handler): what an
-// interrupt removes while it lives.
+// The cleanup of an output set, with something done just before and after it: what an interrupt removes while it
+// lives.
 class ObservedCleanup : public cli::Interruptible {
 public:
     ObservedCleanup(cli::OutputFiles& files, std::function<void()> before, std::function<void()> after = {})
         : files_(files), before_(std::move(before)), after_(std::move(after)) {
-        cli::InterruptCleanup::protect(*this);
+        cli::InterruptCleanup::Hold hold;
+        hold.protect(*this);
     }
-    ~ObservedCleanup() { cli::InterruptCleanup::unprotect(*this); }
+    ~ObservedCleanup() {
+        cli::InterruptCleanup::Hold hold;
+        hold.unprotect(*this);
+    }
     void removeWhatWasMade() noexcept override {
         if (before_) before_();
         files_.removeWhatWasMade();
@@ -41,6 +49,11 @@ private:
     std::function<void()> before_, after_;
 };
 
+// A command's thread once its work is done: the signal ends the program meanwhile.
+[[noreturn]] void waitForTheEnd() {
+    for (;;) ::pause();
+}
+
 class InterruptCleanupTest : public ::testing::Test {
 protected:
     qvtest::TempDir dir;
@@ -50,15 +63,15 @@ protected:
 
 // Ctrl-C, then a closed terminal's SIGHUP or a SIGTERM while the first cleanup runs, once hung the run for good:
 // the second entered the handler beneath the first and waited for it. Here the second comes from inside the
-// cleanup, on its own thread, as the handler runs it and as the end of a hold runs it.
+// cleanup, on the thread that runs it: the interrupt thread, or the command's as a hold ends.
 TEST_F(InterruptCleanupTest, ASecondSignalDuringTheCleanupNeitherHangsNorKeepsTheFiles) {
     const std::pair<int, int> pairs[] = {{SIGINT, SIGTERM}, {SIGINT, SIGHUP}, {SIGTERM, SIGINT}, {SIGHUP, SIGHUP}};
     for (const auto& [first, second] : pairs) {
         for (const bool underHold : {false, true}) {
             const std::string context = std::string(strsignal(first)) + ", then " + strsignal(second) +
                                         (underHold ? ", the first while a hold lasts" : "");
-            const ChildEnd end = qvtest::inChild([&, first = first, second = second] {
-                const cli::InterruptCleanup cleanup;
+            const ChildEnd end = qvtest::inChild([&, first = first, second = second]() -> int {
+                cli::InterruptCleanup::install();
                 cli::OutputFiles files({{pattern(), 0, 3}});
                 files.stage(0, qvtest::frameOfShade(128 / 255.0f), 8);
                 const ObservedCleanup observed(files, [second = second] { ::raise(second); });
@@ -68,7 +81,7 @@ TEST_F(InterruptCleanupTest, ASecondSignalDuringTheCleanupNeitherHangsNorKeepsTh
                 } else {
                     ::raise(first);
                 }
-                return 0;
+                waitForTheEnd();
             });
             EXPECT_FALSE(end.hung) << context;
             EXPECT_EQ(end.signal, first) << context;
@@ -83,11 +96,11 @@ TEST_F(InterruptCleanupTest, ASecondSignalDuringTheCleanupNeitherHangsNorKeepsTh
 TEST_F(InterruptCleanupTest, ASignalWhileTheOutputFilesAreMadeRemovesThem) {
     fs::create_directories(at("new"));
     std::ofstream(at("new/.quorvalline-11-0000000a-0.part")) << "";
-    const ChildEnd end = qvtest::inChild([&] {
-        const cli::InterruptCleanup cleanup;
+    const ChildEnd end = qvtest::inChild([&]() -> int {
+        cli::InterruptCleanup::install();
         qvtest::faults::arm({.signalAtStep = 1, .signal = SIGTERM});
         const cli::OutputFiles files({{pattern(), 0, 3}});
-        return 0;
+        waitForTheEnd();
     });
     EXPECT_EQ(end.signal, SIGTERM);
     EXPECT_EQ(qvtest::namesIn(at("new")), std::vector<std::string>{});
@@ -99,7 +112,7 @@ TEST_F(InterruptCleanupTest, ASignalDuringACommitIsToldAfterTheFilesOrEndsTheRun
     std::ofstream(at("new/f_1.png")) << "old 1";
     const auto commitInterrupted = [&](const Plan& plan) {
         return qvtest::inChild([&] {
-            const cli::InterruptCleanup cleanup;
+            cli::InterruptCleanup::install();
             cli::OutputFiles files({{pattern(), 0, 3}});
             for (long i = 0; i < 3; ++i) files.stage(i, qvtest::frameOfShade(128 / 255.0f), 8);
             qvtest::faults::arm(plan);
@@ -108,7 +121,9 @@ TEST_F(InterruptCleanupTest, ASignalDuringACommitIsToldAfterTheFilesOrEndsTheRun
             } catch (const std::exception&) {
                 return 1;
             }
-            return cleanup.lateInterruptNote() == "interrupted by SIGINT after the files were in place" ? 0 : 2;
+            return cli::InterruptCleanup::lateInterruptNote() == "interrupted by SIGINT after the files were in place"
+                       ? 0
+                       : 2;
         });
     };
     // The commit completes: the run goes on and says so.
@@ -134,7 +149,7 @@ TEST_F(InterruptCleanupTest, ASignalDuringACommitIsToldAfterTheFilesOrEndsTheRun
 // is removed. (Without the hold, the cleanup ran before the file was made, and the file stayed.)
 TEST_F(InterruptCleanupTest, AFileBeingStagedWhenTheInterruptComesIsRemoved) {
     const ChildEnd end = qvtest::inChild([&]() -> int {
-        const cli::InterruptCleanup cleanup;
+        cli::InterruptCleanup::install();
         cli::OutputFiles files({{pattern(), 0, 3}});
         auto& gate = qvtest::faults::stagedFileGate();
         // The cleanup lets the staging thread go on, and waits until it has made its file or will never make it.
@@ -148,7 +163,7 @@ TEST_F(InterruptCleanupTest, AFileBeingStagedWhenTheInterruptComesIsRemoved) {
         ::raise(SIGTERM);
         gate.release.store(true);
         staging.join();
-        for (;;) ::pause();  // the signal ends the process once the hold ends
+        waitForTheEnd();
     });
     EXPECT_EQ(end.signal, SIGTERM);
     EXPECT_FALSE(fs::exists(at("new")));
@@ -157,8 +172,8 @@ TEST_F(InterruptCleanupTest, AFileBeingStagedWhenTheInterruptComesIsRemoved) {
 // Once the cleanup has begun, a thread that comes to stage a file is held for good: nothing is made that the
 // cleanup would miss.
 TEST_F(InterruptCleanupTest, NoFileIsStagedOnceTheCleanupHasBegun) {
-    const ChildEnd end = qvtest::inChild([&] {
-        const cli::InterruptCleanup cleanup;
+    const ChildEnd end = qvtest::inChild([&]() -> int {
+        cli::InterruptCleanup::install();
         cli::OutputFiles files({{pattern(), 0, 3}});
         std::atomic<bool> go{false};
         auto& gate = qvtest::faults::stagedFileGate();
@@ -174,10 +189,83 @@ TEST_F(InterruptCleanupTest, NoFileIsStagedOnceTheCleanupHasBegun) {
         });
         ::raise(SIGTERM);
         staging.join();
-        return 0;
+        waitForTheEnd();
     });
     EXPECT_EQ(end.signal, SIGTERM);
     EXPECT_FALSE(fs::exists(at("new")));
+}
+
+
+// A signal taken on another thread as the commit runs once waited a second at most for it, then removed files and
+// ended the run with some names new, some old and files kept aside for good. Here the commit is paused after its
+// first file, far longer than that second, and the signal comes on a thread of the command's own: the run waits,
+// then ends as it would have, and says so.
+TEST_F(InterruptCleanupTest, ASignalOnAnyThreadDuringACommitWaitsForItsEndHoweverLong) {
+    fs::create_directories(at("new"));
+    std::ofstream(at("new/f_1.png")) << "old 1";
+    int paused[2], resume[2], signalNow[2], raised[2];
+    for (int* fds : {paused, resume, signalNow, raised}) ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = qvtest::startChild([&] {
+        cli::InterruptCleanup::install();
+        cli::OutputFiles files({{pattern(), 0, 3}});
+        for (long i = 0; i < 3; ++i) files.stage(i, qvtest::frameOfShade(128 / 255.0f), 8);
+        std::thread signaller([&] {
+            char byte = 0;
+            if (::read(signalNow[0], &byte, 1) != 1) return;
+            ::raise(SIGTERM);  // on this thread
+            (void)!::write(raised[1], &byte, 1);
+        });
+        qvtest::faults::arm({.pauseAtStep = 2, .pausedFd = paused[1], .resumeFd = resume[0]});
+        files.commit();
+        signaller.join();
+        return cli::InterruptCleanup::lateInterruptNote() == "interrupted by SIGTERM after the files were in place"
+                   ? 0
+                   : 2;
+    });
+    char byte = 0;
+    ASSERT_EQ(read(paused[0], &byte, 1), 1);
+    ASSERT_EQ(write(signalNow[1], &byte, 1), 1);
+    ASSERT_EQ(read(raised[0], &byte, 1), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    siginfo_t ended{};
+    ASSERT_EQ(waitid(P_PID, id_t(child), &ended, WEXITED | WNOHANG | WNOWAIT), 0);
+    EXPECT_EQ(ended.si_pid, 0) << "the run ended in the middle of its commit";
+    ASSERT_EQ(write(resume[1], &byte, 1), 1);
+    const ChildEnd end = qvtest::waitForChild(child);
+    EXPECT_EQ(end.signal, 0);
+    EXPECT_EQ(end.status, 0);
+    for (const char* name : {"new/f_0.png", "new/f_1.png", "new/f_2.png"}) {
+        EXPECT_EQ(qvtest::shadeOf(at(name)), 128 / 255.0f) << name;
+    }
+    EXPECT_EQ(qvtest::hiddenNamesIn(at("new")), std::vector<std::string>{});
+    for (int* fds : {paused, resume, signalNow, raised}) {
+        close(fds[0]);
+        close(fds[1]);
+    }
+}
+
+// Once the files were in place, the command gave its handlers back before it ended, and a signal in its last
+// moments killed it with the new files in place. Here the signal comes after the command has had its last word.
+TEST_F(InterruptCleanupTest, ASignalOnceTheFilesAreInPlaceIsOnlyNotedUntilTheProcessEnds) {
+    const fs::path said = at("standard error");
+    const ChildEnd end = qvtest::inChild([&] {
+        const int err = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err < 0 || ::dup2(err, 2) != 2) return 3;
+        cli::InterruptCleanup::install();
+        {
+            cli::OutputFiles files({{pattern(), 0, 1}});
+            files.stage(0, qvtest::frameOfShade(128 / 255.0f), 8);
+            files.commit();
+        }
+        if (!cli::InterruptCleanup::lateInterruptNote().empty()) return 2;
+        ::raise(SIGINT);
+        waitUntil([] { return cli::InterruptCleanup::signalAfterFilesInPlace() == SIGINT; });
+        return 0;
+    });
+    EXPECT_EQ(end.signal, 0);
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(qvtest::shadeOf(at("new/f_0.png")), 128 / 255.0f);
+    EXPECT_EQ(qvtest::readText(said), "interrupted by SIGINT after the files were in place\n");
 }
 
 }  // namespace
