@@ -23,10 +23,16 @@ std::atomic<bool> journaling{false};
 std::mutex journalMutex;
 std::vector<Call> calls;
 
-void note(const char* call, const char* name, ino_t flushed = 0) {
-    if (!journaling.load()) return;
+void note(const char* call, const char* name, ino_t file) {
     const std::lock_guard<std::mutex> lock(journalMutex);
-    calls.push_back({call, name, flushed});
+    calls.push_back({call, name, file});
+}
+
+// Notes a call that gives or removes a name, with the file that `fd` and `name` name now.
+void noteNamed(const char* call, int fd, const char* file, const char* name) {
+    if (!journaling.load()) return;
+    struct stat status {};
+    note(call, name, ::fstatat(fd, file, &status, AT_SYMLINK_NOFOLLOW) == 0 ? status.st_ino : 0);
 }
 
 template <typename Function>
@@ -98,7 +104,7 @@ extern "C" {
 
 int linkat(int fromFd, const char* from, int toFd, const char* to, int flags) {
     static const auto real = systemCall<int (*)(int, const char*, int, const char*, int)>("linkat");
-    note("linkat", to);
+    noteNamed("linkat", fromFd, from, to);
     if (!beforeStep()) return -1;
     if (armed.load() && plan.noSecondNames) {
         errno = EPERM;
@@ -109,14 +115,14 @@ int linkat(int fromFd, const char* from, int toFd, const char* to, int flags) {
 
 int renameat(int fromFd, const char* from, int toFd, const char* to) {
     static const auto real = systemCall<int (*)(int, const char*, int, const char*)>("renameat");
-    note("renameat", to);
+    noteNamed("renameat", fromFd, from, to);
     if (!beforeStep()) return -1;
     return real(fromFd, from, toFd, to);
 }
 
 int renameat2(int fromFd, const char* from, int toFd, const char* to, unsigned int flags) {
     static const auto real = systemCall<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
-    note("renameat2", to);
+    noteNamed("renameat2", fromFd, from, to);
     if (!beforeStep()) return -1;
     if (armed.load() && plan.noSwaps && (flags & RENAME_EXCHANGE)) {
         errno = EINVAL;
@@ -127,7 +133,7 @@ int renameat2(int fromFd, const char* from, int toFd, const char* to, unsigned i
 
 int unlinkat(int fd, const char* name, int flags) {
     static const auto real = systemCall<int (*)(int, const char*, int)>("unlinkat");
-    note("unlinkat", name);
+    noteNamed("unlinkat", fd, name, name);
     if (!beforeStep()) return -1;
     return real(fd, name, flags);
 }

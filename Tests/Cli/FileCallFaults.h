@@ -45,8 +45,8 @@ CreationGate& lockFileGate();    // a run's lock ("*.lock")
 // they were made once the journal was started.
 struct Call {
     std::string call;
-    std::string name;  // the name it gives (or removes); "" for a flush
-    ino_t flushed = 0;  // the file or folder a flush wrote to disk
+    std::string name;  // the name it gives or removes; "" for a flush
+    ino_t file = 0;    // the file that takes or loses the name, or that a flush wrote to disk
 };
 void startJournal();
 std::vector<Call> journal();

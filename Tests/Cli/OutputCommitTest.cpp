@@ -3,11 +3,14 @@
 // copy of a replaced file is lost.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <barrier>
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <regex>
+#include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -249,6 +252,60 @@ TEST_F(OutputCommit, OutputsInSeveralFoldersGoInPlaceTogetherOrNotAtAll) {
     EXPECT_EQ(commitBoth({}).status, 0);
     EXPECT_EQ(qvtest::shadeOf(at("a/panel.png")), 128 / 255.0f);
     EXPECT_EQ(qvtest::shadeOf(at("b/window.png")), 128 / 255.0f);
+}
+
+// Where a commit's calls break the rule that a file is on disk before it takes a name, and the folder once each of
+// the `names` has its file: "" when they keep it. With `copiesKeptAside`, each copy of a replaced file is on disk too before the
+// file loses its name.
+std::string flushFault(const std::vector<qvtest::faults::Call>& calls, size_t names, ino_t folder,
+                       bool copiesKeptAside) {
+    std::set<ino_t> flushedSoFar;
+    std::map<std::string, std::set<ino_t>> flushedBeforePlacing;  // final name -> what was on disk by then
+    size_t lastPlacement = 0;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        const qvtest::faults::Call& call = calls[i];
+        if (call.call == "fsync") flushedSoFar.insert(call.file);
+        if (call.call == "fsync" || call.call == "unlinkat" || call.name.starts_with(".")) continue;
+        if (!flushedSoFar.count(call.file)) return call.name + " took a file that was not on disk";
+        flushedBeforePlacing[call.name] = flushedSoFar;
+        lastPlacement = i;
+    }
+    if (flushedBeforePlacing.size() != names) return "not every name took its file";
+    const auto folderFlush = std::find_if(calls.begin() + long(lastPlacement), calls.end(), [folder](const auto& call) {
+        return call.call == "fsync" && call.file == folder;
+    });
+    if (folderFlush == calls.end()) return "the folder was not flushed once every name had its file";
+    if (!copiesKeptAside) return "";
+    const std::regex keptAside(R"(\.quorvalline-[0-9]+-[0-9a-f]+-([0-9]+)\.old)");
+    for (const qvtest::faults::Call& call : calls) {
+        std::smatch frame;
+        if (call.call != "unlinkat" || !std::regex_match(call.name, frame, keptAside)) continue;
+        if (!flushedBeforePlacing["f_" + frame[1].str() + ".png"].count(call.file)) {
+            return "the copy " + call.name + " was not on disk before its file was replaced";
+        }
+    }
+    return "";
+}
+
+// Once, no frame was flushed to disk: after a power loss, a name whose old file had been replaced could hold an
+// empty or partial file.
+TEST_F(OutputCommit, EveryFileIsOnDiskBeforeItTakesANameAndTheFolderOnceAllHave) {
+    for (const bool noSecondNames : {false, true}) {
+        const std::string context = noSecondNames ? "files kept aside as copies" : "files kept aside by second names";
+        earlierRender();
+        const fs::path fault = at("flush fault");
+        const ChildEnd end = qvtest::inChild([&] {
+            qvtest::faults::startJournal();
+            const int status = commitWith({.noSecondNames = noSecondNames});
+            struct stat folder {};
+            ::stat(at("kept").c_str(), &folder);
+            std::ofstream(fault) << flushFault(qvtest::faults::journal(), kFrames, folder.st_ino, noSecondNames);
+            return status;
+        });
+        EXPECT_EQ(end.status, 0) << context;
+        EXPECT_EQ(qvtest::readText(fault), "") << context;
+        fs::remove_all(at("kept"));
+    }
 }
 
 }  // namespace

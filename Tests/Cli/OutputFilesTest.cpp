@@ -15,6 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "FileCallFaults.h"
 #include "HostError.h"
 #include "OutputFiles.h"
 #include "OutputFixtures.h"
@@ -226,6 +227,68 @@ TEST_F(OutputFilesTest, AFailedFolderCreationRemovesTheFoldersItMade) {
     const std::string message = failure([&] { cli::OutputFiles({{(folder / "f.png").string(), 0, 1}}); });
     EXPECT_EQ(message, "cannot write into '" + folder.string() + "': File name too long");
     EXPECT_FALSE(fs::exists(at("new")));
+}
+
+// Once, a panel whose two pictures named their new folder by two spellings left the folders the second spelling
+// made when it failed or was interrupted.
+TEST_F(OutputFilesTest, ARunThatEndsWithoutCommittingRemovesEveryFolderItMadeHoweverItsNamesSpellThem) {
+    const std::vector<std::vector<std::string>> spellings = {
+        {"n/sub/a.png", "n/x/../sub/b.png"},
+        {"n/x/../sub/a.png", "n/sub/b.png"},
+        {"n/sub/a.png", "n/./sub/b.png", "n/y/z/../../sub/c.png"},
+    };
+    for (const std::vector<std::string>& names : spellings) {
+        std::vector<cli::OutputSequence> outputs;
+        for (const std::string& name : names) outputs.push_back({at(name).string()});
+        {
+            cli::OutputFiles files(outputs);
+            files.stage(0, frame(0.5f), 8);
+        }
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{}) << names.back();
+        fs::remove_all(at("n"));
+    }
+}
+
+// Once, when a run that had made a new folder was interrupted just as another began to use it, the first removed
+// the folder and the second failed with "No such file or directory". Here the second is held just before it makes
+// its lock in the folder while the first, in another process, removes it.
+TEST_F(OutputFilesTest, ANewFolderThatAnotherRunRemovesBeforeThisRunsLockIsInItIsMadeAgain) {
+    int made[2], go[2], gone[2];
+    for (int* fds : {made, go, gone}) ASSERT_EQ(pipe(fds), 0);
+    const pid_t first = qvtest::startChild([&] {
+        char byte = 0;
+        {
+            const cli::OutputFiles outputs({{at("new/a.png").string()}});
+            if (write(made[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1) return 1;
+        }
+        return write(gone[1], &byte, 1) == 1 ? 0 : 1;
+    });
+    char byte = 0;
+    ASSERT_EQ(read(made[0], &byte, 1), 1);
+    auto& gate = qvtest::faults::lockFileGate();
+    gate.hold.store(true);
+    std::string failed = "not run";
+    std::thread second([&] {
+        failed = failure([&] {
+            cli::OutputFiles outputs({{at("new/b.png").string()}});
+            outputs.stage(0, frame(0.5f), 8);
+            outputs.commit();
+        });
+    });
+    qvtest::faults::waitUntil([&gate] { return gate.waiting.load(); });
+    ASSERT_EQ(write(go[1], &byte, 1), 1);
+    ASSERT_EQ(read(gone[0], &byte, 1), 1);
+    EXPECT_FALSE(fs::exists(at("new")));
+    gate.release.store(true);
+    second.join();
+    gate.hold.store(false);
+    EXPECT_EQ(failed, "");
+    EXPECT_EQ(namesIn(at("new")), std::vector<std::string>{"b.png"});
+    EXPECT_EQ(qvtest::waitForChild(first).status, 0);
+    for (int* fds : {made, go, gone}) {
+        close(fds[0]);
+        close(fds[1]);
+    }
 }
 
 // What a render in several steps at once will do: frames encoded on other threads, in any order.
