@@ -3,7 +3,8 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
@@ -27,7 +28,7 @@ struct Interrupts {
     bool filesInPlace = false;  // for good: from then on a signal is only noted
     int pending = 0;            // a signal that came during the commit, acted on as it ends
     int noted = 0;              // the first signal that came once the files were in place
-    bool noteSaid = false;      // the command has said its last word: the thread says a note itself
+    bool noteSaid = false;      // the command has had its last word: a note comes from here on
     std::atomic<bool> ending{false};  // the cleanup has begun; the mutex stays locked until the program ends
     Interrupts* parents = nullptr;    // a forked child's copy of its parent's, kept (it may be locked)
 };
@@ -35,25 +36,55 @@ struct Interrupts {
 std::atomic<Interrupts*> current{new Interrupts};
 std::atomic<int> signalsOut{-1};
 std::atomic<int> refused{0};
+std::atomic<bool> noteShown{false};
+// Once the program exits, the handler acts itself: it says the note once the files are in place, or ends the
+// program as the signal would have.
+enum class Exiting { No, WithFilesInPlace, WithoutFiles };
+std::atomic<Exiting> exiting{Exiting::No};
 
 Interrupts& interrupts() { return *current.load(); }
 
-void onSignal(int signal) {
-    const int saved = errno;
-    const unsigned char byte = static_cast<unsigned char>(signal);
-    if (::write(signalsOut.load(), &byte, 1) != 1) {
-        // A full pipe holds enough signals: the first is the one that counts.
+// The line said of a signal that came once the files were in place.
+const char* noteLine(int signal) {
+    switch (signal) {
+        case SIGINT:
+            return "interrupted by SIGINT after the files were in place\n";
+        case SIGTERM:
+            return "interrupted by SIGTERM after the files were in place\n";
+        default:
+            return "interrupted by SIGHUP after the files were in place\n";
     }
-    errno = saved;
-}
-
-const char* signalName(int signal) {
-    return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : signal == SIGHUP ? "SIGHUP" : "a signal";
 }
 
 std::string noteFor(int signal) {
     if (signal == 0) return "";
-    return std::string("interrupted by ") + signalName(signal) + " after the files were in place";
+    const std::string line = noteLine(signal);
+    return line.substr(0, line.size() - 1);
+}
+
+// Says the note on standard error, once.
+void showNote(int signal) {
+    if (noteShown.exchange(true)) return;
+    const char* line = noteLine(signal);
+    if (::write(2, line, std::strlen(line)) < 0) {
+        // No one reads standard error any more.
+    }
+}
+
+void onSignal(int signal) {
+    const int saved = errno;
+    if (exiting.load() == Exiting::WithoutFiles) {
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
+    } else if (exiting.load() == Exiting::WithFilesInPlace) {
+        showNote(signal);
+    } else {
+        const unsigned char byte = static_cast<unsigned char>(signal);
+        if (::write(signalsOut.load(), &byte, 1) != 1) {
+            // A full pipe holds enough signals: the first is the one that counts.
+        }
+    }
+    errno = saved;
 }
 
 // Ends the program by `signal`: its default action, let through on this thread.
@@ -87,15 +118,20 @@ void actOnSignals(Interrupts& state) {
         if (state.target) state.target->removeWhatWasMade();
         endBy(signal);
     }
-    if (state.noted != 0) return;
-    state.noted = signal;
-    if (state.noteSaid) {
-        char line[64];
-        const int length = std::snprintf(line, sizeof(line), "%s\n", noteFor(signal).c_str());
-        if (::write(2, line, size_t(length)) < 0) {
-            // No one reads standard error any more.
-        }
-    }
+    if (state.noted == 0) state.noted = signal;
+    if (state.noteSaid) showNote(state.noted);
+}
+
+// What the program does last as it exits: a signal that came after the command's last word, and that the
+// interrupt thread had no time to take, is taken here; the lock is kept, and from now on the handler acts itself.
+void takeLastSignals() {
+    Interrupts& state = interrupts();
+    if (state.process != ::getpid()) return;
+    state.mutex.lock();
+    // The handler's part first, so that no signal between the two is left in the pipe.
+    exiting.store(state.filesInPlace ? Exiting::WithFilesInPlace : Exiting::WithoutFiles);
+    actOnSignals(state);
+    if (state.noted != 0) showNote(state.noted);
 }
 
 [[noreturn]] void watch(Interrupts* state) {
@@ -120,8 +156,11 @@ void InterruptCleanup::install() {
     state->signalsIn = pipe[0];
     signalsOut.store(pipe[1]);
     refused.store(0);
+    noteShown.store(false);
+    exiting.store(Exiting::No);
     current.store(state);
     std::thread(watch, state).detach();
+    std::atexit(takeLastSignals);  // after the handlers of what loads later
 
     struct sigaction action {};
     action.sa_handler = onSignal;
@@ -145,6 +184,7 @@ std::string InterruptCleanup::lateInterruptNote() {
     const std::lock_guard<std::mutex> lock(state.mutex);
     actOnSignals(state);
     state.noteSaid = true;
+    if (state.noted != 0) noteShown.store(true);  // the command says it
     return noteFor(state.noted);
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "CommandRuns.h"
 #include "TestSupport.h"
@@ -144,6 +145,24 @@ TEST(CommandLine, OutputNamesAreCheckedBeforeThePluginIsLoaded) {
         EXPECT_EQ(r.status, 2) << arguments;
         EXPECT_EQ(r.err, message) << arguments;
         EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << arguments;
+    }
+}
+
+// Once, a run started with standard output closed failed with "Not a directory": the output folder took the free
+// descriptor 1, and the capture of the plug-in's standard output then put its file over it.
+TEST(CommandLine, RunsStartedWithStandardStreamsClosedWorkAsWithThemOpen) {
+    const std::string commands[] = {"render --framework cpu --size 64x36 --output D/a.png",
+                                    "panel --framework cpu --output D/a.png --composition D/b.png"};
+    for (const std::string& command : commands) {
+        for (const char* closed : {"<&-", ">&-", "2>&-", "<&- >&- 2>&-"}) {
+            const std::string context = command + " " + closed;
+            const qvtest::TempDir dir;
+            std::filesystem::create_directory(dir.path() / "D");
+            for (const char* name : {"D/a.png", "D/b.png"}) std::ofstream(dir.path() / name) << "an earlier file";
+            const Outcome r = qvtest::runQuorvalline(dir.path(), command + " " + closed);
+            EXPECT_EQ(r.status, 0) << context << ": " << r.err;
+            EXPECT_TRUE(qvtest::readText(dir.path() / "D/a.png").starts_with("\x89PNG")) << context;
+        }
     }
 }
 

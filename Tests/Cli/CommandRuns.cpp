@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <map>
 #include <stdexcept>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -34,29 +35,50 @@ std::vector<std::string> quorvallineWith(const std::vector<std::string>& argumen
     return argv;
 }
 
+// This process's environment with the launch's: HOME and TMPDIR in its folder, then its own variables.
+std::vector<std::string> environmentOf(const Launch& launch) {
+    std::map<std::string, std::string> values;
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string text = *variable;
+        const size_t equals = text.find('=');
+        values[text.substr(0, equals)] = equals == std::string::npos ? "" : text.substr(equals + 1);
+    }
+    values["HOME"] = values["TMPDIR"] = launch.folder.string();
+    for (const auto& [name, value] : launch.environment) values[name] = value;
+    std::vector<std::string> variables;
+    for (const auto& [name, value] : values) variables.push_back(name + "=" + value);
+    return variables;
+}
+
+std::vector<char*> pointersTo(const std::vector<std::string>& words) {
+    std::vector<char*> pointers;
+    for (const std::string& word : words) pointers.push_back(const_cast<char*>(word.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 }  // namespace
 
 RunningCommand::RunningCommand(const Launch& launch) : RunningCommand(launch, quorvallineWith(launch.arguments)) {}
 
 RunningCommand::RunningCommand(const Launch& launch, const std::vector<std::string>& argv)
-    : out_(memoryFile("standard output")), err_(memoryFile("standard error")), pid_(fork()) {
-    if (pid_ != 0) return;
-    // The child: only what is safe between fork and exec.
-    if (launch.memoryCap) {
-        const rlimit cap{*launch.memoryCap, *launch.memoryCap};
-        setrlimit(RLIMIT_AS, &cap);
+    : out_(memoryFile("standard output")), err_(memoryFile("standard error")) {
+    // Everything the child needs is made here: between fork and exec, in a program with threads, it only makes
+    // system calls.
+    const std::vector<std::string> environment = environmentOf(launch);
+    const std::vector<char*> argvPointers = pointersTo(argv), environmentPointers = pointersTo(environment);
+    const std::optional<rlimit> cap =
+        launch.memoryCap ? std::optional<rlimit>(rlimit{*launch.memoryCap, *launch.memoryCap}) : std::nullopt;
+    const int out = launch.standardOutput.value_or(out_), err = launch.standardError.value_or(err_);
+    pid_ = fork();
+    if (pid_ == 0) {
+        // As a terminal starts it, whatever this process ignores (a shell's background job ignores SIGINT).
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
+        if (cap) setrlimit(RLIMIT_AS, &*cap);
+        if (chdir(launch.folder.c_str()) != 0 || dup2(out, 1) != 1 || dup2(err, 2) != 2) _exit(127);
+        execve(argvPointers[0], argvPointers.data(), environmentPointers.data());
+        _exit(127);
     }
-    if (chdir(launch.folder.c_str()) != 0) _exit(127);
-    setenv("HOME", launch.folder.c_str(), 1);
-    setenv("TMPDIR", launch.folder.c_str(), 1);
-    for (const auto& [name, value] : launch.environment) setenv(name.c_str(), value.c_str(), 1);
-    dup2(out_, 1);
-    dup2(err_, 2);
-    std::vector<char*> pointers;
-    for (const std::string& word : argv) pointers.push_back(const_cast<char*>(word.c_str()));
-    pointers.push_back(nullptr);
-    execv(pointers[0], pointers.data());
-    _exit(127);
 }
 
 RunningCommand::~RunningCommand() {

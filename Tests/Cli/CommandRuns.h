@@ -28,6 +28,8 @@ struct Launch {
     std::vector<std::string> arguments;
     std::vector<std::pair<std::string, std::string>> environment;  // set after HOME and TMPDIR
     std::optional<rlim_t> memoryCap;  // bytes of address space (setrlimit, in the child)
+    // Where its standard output and error go (a pipe's writing end, say), rather than into memory.
+    std::optional<int> standardOutput, standardError;
 };
 
 // A program started in the background, its standard output and error kept in memory.

@@ -6,10 +6,12 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sstream>
 #include <thread>
 
@@ -353,6 +355,72 @@ TEST_F(RenderCommand, ARunWhoseLogFolderIsRefusedNamesNoLog) {
                   std::string::npos)
             << r.err;
     }
+}
+
+// Once, with a reader of its standard error that went away (`2>&1 | head -c1`), a render that wrote lines as it ran
+// (here: a log folder everyone can write into, which the plug-in refuses, saying so for each line) ended by SIGPIPE
+// and left its lock and a staged frame in its new folder. Now it finishes with every frame in place.
+TEST_F(RenderCommand, AReaderThatGoesAwayLeavesNoPartOfTheRunBehind) {
+    fs::create_directories(at("Vantorell"));
+    fs::permissions(at("Vantorell"), fs::perms::all);
+    int pipe[2];
+    ASSERT_EQ(pipe2(pipe, O_CLOEXEC), 0);
+    close(pipe[0]);
+    qvtest::Launch launch(dir.path(), {"render", "--framework", "cpu", "--size", "64x36", "--frames", "10", "--output",
+                                       "new/f_%04d.png"});
+    launch.standardOutput = launch.standardError = pipe[1];
+    const Outcome r = qvtest::runQuorvalline(launch);
+    close(pipe[1]);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 0);
+    std::vector<std::string> expected, found;
+    for (int frame = 0; frame < 10; ++frame) expected.push_back("f_000" + std::to_string(frame) + ".png");
+    for (const auto& entry : fs::directory_iterator(at("new"))) found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, expected);
+}
+
+// Once, a signal in a render's last moments, its files in place, ended it by the signal (36 runs of 40): its
+// handlers were given back before it ended. Here the render is stopped as it says its last line, and the signal
+// comes before it goes on. (A render that has ended by the time it is to be stopped cannot take a signal: that
+// round tells nothing.)
+TEST_F(RenderCommand, ASignalOnceTheFilesAreInPlaceIsOnlyNotedUntilTheRunEnds) {
+    constexpr int kCaught = 3;
+    int caught = 0;
+    for (int round = 0; round < 20 && caught < kCaught; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int pipe[2];
+        ASSERT_EQ(pipe2(pipe, O_CLOEXEC), 0);
+        qvtest::Launch launch(dir.path(), {"render", "--size", "64x36", "--output", "new.png"});
+        launch.standardError = pipe[1];
+        qvtest::RunningCommand render(launch);
+        close(pipe[1]);
+        std::string said;
+        bool stopped = false;
+        char buffer[256];
+        for (ssize_t read = 0; (read = ::read(pipe[0], buffer, sizeof(buffer))) > 0;) {
+            const bool lastLineCame = said.find("the plug-in's log: ") == std::string::npos;
+            said.append(buffer, size_t(read));
+            if (!lastLineCame || said.find("the plug-in's log: ") == std::string::npos) continue;
+            kill(render.pid(), SIGSTOP);
+            siginfo_t state{};
+            ASSERT_EQ(waitid(P_PID, id_t(render.pid()), &state, WSTOPPED | WEXITED | WNOWAIT), 0);
+            stopped = state.si_code == CLD_STOPPED;
+            if (!stopped) continue;
+            kill(render.pid(), SIGINT);
+            kill(render.pid(), SIGCONT);
+        }
+        close(pipe[0]);
+        const Outcome r = render.finish();
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(qvtest::readText(at("new.png")).substr(0, 4), "\x89PNG");
+        fs::remove(at("new.png"));
+        if (!stopped) continue;
+        ++caught;
+        EXPECT_NE(said.find("interrupted by SIGINT after the files were in place\n"), std::string::npos) << said;
+    }
+    EXPECT_EQ(caught, kCaught);
 }
 
 }  // namespace
