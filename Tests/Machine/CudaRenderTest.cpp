@@ -2,7 +2,7 @@
 // has no driver, and its error 35 can never be cleared, so failures that a device would report once are played
 // by the model. The model keeps each thread's last error as the runtime does (kept until read with
 // cudaGetLastError, seen without clearing by cudaPeekAtLastError), hands out real memory for device allocations
-// and records the launches.
+// and records the launches with the buffers they were given.
 #define QV_GPU_FAIL 512
 
 #include <cuda_runtime_api.h>
@@ -62,6 +62,7 @@ struct Fault {
 Fault fault;
 thread_local cudaError_t lastError = cudaSuccess;
 std::vector<std::string> launches;
+std::vector<std::pair<const void*, const void*>> launchBuffers;  // each launch's input and output, in launch order
 std::vector<float> mainPassDisplace;  // the x displacement each main launch found in the device block
 int liveAllocations = 0;
 
@@ -97,16 +98,18 @@ cudaError_t modelFree(void* pointer) {
 cudaError_t modelGetLastError() { return std::exchange(cudamodel::lastError, cudaSuccess); }
 cudaError_t modelPeekAtLastError() { return cudamodel::lastError; }
 
-int modelLaunchMain(const float*, float*, const KernelData* data, std::int32_t, std::int32_t, std::int32_t,
-                    std::uint32_t, std::uint32_t, std::int32_t) {
+int modelLaunchMain(const float* inCur, float* outDst, const KernelData* data, std::int32_t, std::int32_t,
+                    std::int32_t, std::uint32_t, std::uint32_t, std::int32_t) {
     cudamodel::launches.push_back("MainKernel");
+    cudamodel::launchBuffers.emplace_back(inCur, outDst);
     cudamodel::mainPassDisplace.push_back(data->x_displace);
     return cudamodel::call(cudamodel::Step::MainLaunch);
 }
 
-int modelLaunchResize(const float*, float*, std::int32_t, std::int32_t, std::int32_t, std::uint32_t, std::uint32_t,
-                      std::uint32_t, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {
+int modelLaunchResize(const float* inSrc, float* outDst, std::int32_t, std::int32_t, std::int32_t, std::uint32_t,
+                      std::uint32_t, std::uint32_t, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {
     cudamodel::launches.push_back("ResizeKernel");
+    cudamodel::launchBuffers.emplace_back(inSrc, outDst);
     return cudamodel::call(cudamodel::Step::ResizeLaunch);
 }
 
@@ -124,6 +127,7 @@ protected:
         cudamodel::fault = {};
         cudamodel::lastError = cudaSuccess;
         cudamodel::launches.clear();
+        cudamodel::launchBuffers.clear();
         cudamodel::mainPassDisplace.clear();
         cudamodel::liveAllocations = 0;
         data.x_displace = 0.25f;
@@ -132,17 +136,52 @@ protected:
     }
 
     // A frame whose input is offset in the output, so that both passes run.
-    PF_Err render() {
+    PF_Err render() { return render(ResizeKernelParams{6, 8, 0, 6, 6, 8, 8, 1, 1}); }
+
+    // A frame into an 8 x 8 output with packed rows, from an input laid out and placed as `resize` says.
+    PF_Err render(const ResizeKernelParams& resize) {
         const CommonKernelParams common{8, 8, 0, 8, 8};
-        const ResizeKernelParams resize{6, 8, 0, 6, 6, 8, 8, 1, 1};
-        float source = 0, intermediate = 0, destination = 0;
         return GPURender(GPUType::CUDA, nullptr, nullptr, nullptr, nullptr, &source, &intermediate, &destination,
                          &data, common, resize, 16);
     }
 
     EffectLog log;
     KernelData data{};
+    float source = 0, intermediate = 0, destination = 0;
 };
+
+// The main pass reads its input with the output's layout, so an input in any other layout is first copied into
+// the intermediate buffer, which the main pass then reads; an input already in the output's layout is read in
+// place.
+TEST_F(CudaRender, MainPassReadsTheIntermediateWhenTheInputsLayoutDiffersFromTheOutputs) {
+    struct Case {
+        const char* name;
+        ResizeKernelParams resize;  // the output is 8 x 8 with packed rows
+        bool resized;
+    };
+    const Case cases[] = {
+        {"same layout at (0, 0)", {8, 8, 0, 8, 8, 8, 8, 0, 0}, false},
+        {"offset (0, 5)", {8, 8, 0, 8, 8, 8, 8, 0, 5}, true},
+        {"offset (-3, 0)", {8, 8, 0, 8, 8, 8, 8, -3, 0}, true},
+        {"one pixel narrower", {7, 8, 0, 7, 8, 8, 8, 0, 0}, true},
+        {"one row shorter", {8, 8, 0, 8, 7, 8, 8, 0, 0}, true},
+        {"padded rows", {10, 8, 0, 8, 8, 8, 8, 0, 0}, true},
+    };
+    using Buffers = std::vector<std::pair<const void*, const void*>>;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cudamodel::launches.clear();
+        cudamodel::launchBuffers.clear();
+        ASSERT_EQ(render(c.resize), PF_Err_NONE);
+        if (c.resized) {
+            EXPECT_EQ(cudamodel::launches, (Lines{"ResizeKernel", "MainKernel"}));
+            EXPECT_EQ(cudamodel::launchBuffers, (Buffers{{&source, &intermediate}, {&intermediate, &destination}}));
+        } else {
+            EXPECT_EQ(cudamodel::launches, Lines{"MainKernel"});
+            EXPECT_EQ(cudamodel::launchBuffers, (Buffers{{&source, &destination}}));
+        }
+    }
+}
 
 // Each failure fails its own frame once, with the runtime's text; the thread's last error is left clear, so the
 // next frame renders.
