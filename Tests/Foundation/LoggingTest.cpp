@@ -265,6 +265,31 @@ TEST_F(Logging, FoldersThatOtherUsersCouldWriteIntoAreRefused) {
     }
 }
 
+// Whoever owns the folder above the log's folder can rename the log's folder and put a link to any other folder at
+// its name while the effect runs: lines keep going into the folder that set-up checked, and none where the link leads.
+TEST_F(Logging, LinesStayInTheCheckedFolderWhenALinkTakesItsPlace) {
+    ASSERT_EQ(LoggerInit("com.vtl.quorvalline", "Vantorell"), "");
+    QV_LOG("first");
+    const fs::path renamed = root.path() / "renamed";
+    const fs::path elsewhere = root.path() / "elsewhere";
+    fs::create_directory(elsewhere);
+    fs::rename(folder, renamed);
+    fs::create_directory_symlink(elsewhere, folder);
+    {
+        qvtest::StreamCapture errors(2);
+        QV_LOG("second");
+        QV_LOG("third");
+        EXPECT_EQ(errors.text(), "");
+    }
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    std::vector<std::string> lines;
+    for (const std::string& line : qvtest::readLines(renamed / logFile.filename())) {
+        lines.push_back(qvtest::withoutTimeStamp(line));
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"KWT :: Folder \"" + folder.string() + "/\" doesn't exist. Creating...",
+                                               "KWT :: first", "KWT :: second", "KWT :: third"}));
+}
+
 // The folder set-up makes is one it accepts: open to its owner's writes alone, whatever the umask.
 TEST_F(Logging, ANewFolderIsClosedToOtherUsersWhateverTheUmask) {
     const mode_t previous = umask(0);
