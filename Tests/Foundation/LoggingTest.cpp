@@ -2,6 +2,7 @@
 // like on the debug output and in the file, and how it copes with failures and threads.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -124,6 +125,30 @@ TEST_F(Logging, ErrorLinesNameFileLineAndFunction) {
 #endif
     EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(KWT :: ERROR \[LoggingTest\.cpp:\d+:)" + member + R"(\] :: member report 7)")))
         << lines[1];
+}
+
+// A zone far from UTC, so that a stamp in UTC cannot pass for the local time.
+TEST_F(Logging, TimeStampsAreTheLocalTime) {
+    ASSERT_EQ(LoggerInit("com.vtl.quorvalline", "Vantorell"), "");
+    std::filesystem::remove(logFile);
+    const std::time_t aheadOfUtc = 14 * 3600;
+    std::time_t before = 0;
+    std::time_t after = 0;
+    {
+        qvtest::ScopedEnv zone("TZ", "QVT-14");  // a POSIX zone, fourteen hours east: no zone files needed
+        tzset();                                 // the conversion reads TZ once, not at every call
+        before = std::time(nullptr);
+        QV_LOG("line");
+        after = std::time(nullptr);
+    }
+    tzset();
+    const std::vector<std::string> lines = qvtest::readLines(logFile);
+    ASSERT_EQ(lines.size(), 1u);
+    std::tm stamp{};
+    ASSERT_NE(strptime(lines[0].c_str(), "%Y-%m-%d %H:%M:%S", &stamp), nullptr) << lines[0];
+    const std::time_t stampRead = timegm(&stamp);
+    EXPECT_GE(stampRead, before + aheadOfUtc) << lines[0];
+    EXPECT_LE(stampRead, after + aheadOfUtc) << lines[0];
 }
 
 TEST_F(Logging, LinesBeforeSetUpReachOnlyTheDebugOutput) {
