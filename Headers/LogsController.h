@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -50,16 +49,19 @@ inline void storePaths(Logger& logger, const std::string& folder, const std::str
     std::memcpy(logger.logDir, folder.c_str(), folder.size() + 1);
 }
 
-// Takes the log's location once its paths fit and its folder may hold the log (prepareFolder); returns whether the
-// folder was created. Otherwise both paths are emptied, so that later lines reach the debug output only, and the
-// reason is thrown.
+// Takes the log's location once its paths fit and its folder may hold the log (prepareFolder), holding that folder
+// open in place of the previous one; returns whether the folder was created. Otherwise both paths are emptied and
+// no folder is held, so that later lines reach the debug output only, and the reason is thrown.
 inline bool takeLocation(Logger& logger, const LogLocation& location) {
     try {
         storePaths(logger, location.folder, location.file);
-        return prepareFolder(location.folder);
+        const PreparedFolder folder = prepareFolder(location.folder);
+        heldLogFolder.hold(folder.descriptor);
+        return folder.created;
     } catch (...) {
         logger.logFile[0] = '\0';
         logger.logDir[0] = '\0';
+        heldLogFolder.hold(-1);
         throw;
     }
 }
@@ -181,7 +183,7 @@ static inline void spdlog_log(std::stringstream stream) {
 }
 
 static inline void simple_log(const std::string& message, const std::string& path) {
-    const int file = qvlog::openForAppend(path);
+    const int file = qvlog::openForAppend(qvlog::heldLogFolder.descriptor(), path);
     if (file < 0) {
         // One write for the whole line, so that lines of concurrent callers stay whole.
         static constexpr char kFailure[] = "Failed to open log file.\n";
@@ -245,12 +247,8 @@ inline std::string LoggerInit(const std::string& bundleIdentifier, const std::st
             return noLocation;
         }
         const bool created = qvlog::takeLocation(*data, *location);
-#if QV_TARGET_WINDOWS
-        DeleteFileA(location->file.c_str());
-#else
-        std::error_code ignored;
-        std::filesystem::remove(location->file, ignored);
-#endif
+        // The previous log, in the folder just checked: not by its path, which may lead elsewhere by now.
+        ::unlinkat(qvlog::heldLogFolder.descriptor(), qvlog::nameInFolder(location->file).c_str(), 0);
         if (created) QV_LOG("Folder \"" << location->folder << "\" doesn't exist. Creating...");
         return "";
     } catch (const std::exception& e) {

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 namespace {
 std::atomic<bool> tempPathFails{false};
@@ -28,5 +27,3 @@ extern "C" DWORD GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer) {
     std::memcpy(lpBuffer, folder.c_str(), length + 1);
     return length;
 }
-
-extern "C" BOOL DeleteFileA(LPCSTR lpFileName) { return lpFileName && ::unlink(lpFileName) == 0; }

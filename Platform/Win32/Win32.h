@@ -28,7 +28,6 @@ constexpr DWORD MAX_PATH = 260;
 
 extern "C" {
 DWORD GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer);
-BOOL DeleteFileA(LPCSTR lpFileName);
 void OutputDebugStringA(LPCSTR lpOutputString);
 
 BOOL GetModuleHandleExA(DWORD dwFlags, LPCSTR lpModuleName, HMODULE* phModule);

@@ -2,6 +2,7 @@
 // like on the debug output and in the file, and how it copes with failures and threads.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -124,6 +125,30 @@ TEST_F(Logging, ErrorLinesNameFileLineAndFunction) {
 #endif
     EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(KWT :: ERROR \[LoggingTest\.cpp:\d+:)" + member + R"(\] :: member report 7)")))
         << lines[1];
+}
+
+// A zone far from UTC, so that a stamp in UTC cannot pass for the local time.
+TEST_F(Logging, TimeStampsAreTheLocalTime) {
+    ASSERT_EQ(LoggerInit("com.vtl.quorvalline", "Vantorell"), "");
+    std::filesystem::remove(logFile);
+    const std::time_t aheadOfUtc = 14 * 3600;
+    std::time_t before = 0;
+    std::time_t after = 0;
+    {
+        qvtest::ScopedEnv zone("TZ", "QVT-14");  // a POSIX zone, fourteen hours east: no zone files needed
+        tzset();                                 // the conversion reads TZ once, not at every call
+        before = std::time(nullptr);
+        QV_LOG("line");
+        after = std::time(nullptr);
+    }
+    tzset();
+    const std::vector<std::string> lines = qvtest::readLines(logFile);
+    ASSERT_EQ(lines.size(), 1u);
+    std::tm stamp{};
+    ASSERT_NE(strptime(lines[0].c_str(), "%Y-%m-%d %H:%M:%S", &stamp), nullptr) << lines[0];
+    const std::time_t stampRead = timegm(&stamp);
+    EXPECT_GE(stampRead, before + aheadOfUtc) << lines[0];
+    EXPECT_LE(stampRead, after + aheadOfUtc) << lines[0];
 }
 
 TEST_F(Logging, LinesBeforeSetUpReachOnlyTheDebugOutput) {
@@ -263,6 +288,31 @@ TEST_F(Logging, FoldersThatOtherUsersCouldWriteIntoAreRefused) {
         fs::remove_all(folder);
         fs::remove_all(elsewhere);
     }
+}
+
+// Whoever owns the folder above the log's folder can rename the log's folder and put a link to any other folder at
+// its name while the effect runs: lines keep going into the folder that set-up checked, and none where the link leads.
+TEST_F(Logging, LinesStayInTheCheckedFolderWhenALinkTakesItsPlace) {
+    ASSERT_EQ(LoggerInit("com.vtl.quorvalline", "Vantorell"), "");
+    QV_LOG("first");
+    const fs::path renamed = root.path() / "renamed";
+    const fs::path elsewhere = root.path() / "elsewhere";
+    fs::create_directory(elsewhere);
+    fs::rename(folder, renamed);
+    fs::create_directory_symlink(elsewhere, folder);
+    {
+        qvtest::StreamCapture errors(2);
+        QV_LOG("second");
+        QV_LOG("third");
+        EXPECT_EQ(errors.text(), "");
+    }
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    std::vector<std::string> lines;
+    for (const std::string& line : qvtest::readLines(renamed / logFile.filename())) {
+        lines.push_back(qvtest::withoutTimeStamp(line));
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"KWT :: Folder \"" + folder.string() + "/\" doesn't exist. Creating...",
+                                               "KWT :: first", "KWT :: second", "KWT :: third"}));
 }
 
 // The folder set-up makes is one it accepts: open to its owner's writes alone, whatever the umask.
