@@ -41,12 +41,7 @@ PF_Err EffectInstance::send(PF_Cmd cmd, void* extra, PF_LayerDef* output) {
     return err;
 }
 
-PF_Err EffectInstance::globalSetup() {
-    const PF_Err err = send(PF_Cmd_GLOBAL_SETUP);
-    globalOutFlags_ = out_.out_flags;
-    globalOutFlags2_ = out_.out_flags2;
-    return err;
-}
+PF_Err EffectInstance::globalSetup() { return send(PF_Cmd_GLOBAL_SETUP); }
 
 PF_Err EffectInstance::globalSetdown() { return send(PF_Cmd_GLOBAL_SETDOWN); }
 PF_Err EffectInstance::about() { return send(PF_Cmd_ABOUT); }

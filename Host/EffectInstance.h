@@ -36,7 +36,7 @@ public:
     PF_Err send(PF_Cmd cmd, void* extra = nullptr, PF_LayerDef* output = nullptr);
 
     // The commands as the host sends them.
-    PF_Err globalSetup();  // also keeps the out flags the effect declares
+    PF_Err globalSetup();
     PF_Err globalSetdown();
     PF_Err about();
     PF_Err paramsSetup();
@@ -63,8 +63,6 @@ public:
     PF_InData& inData() { return in_; }
     const PF_OutData& outData() const { return out_; }
     std::string returnMessage() const { return out_.return_msg; }
-    PF_OutFlags globalOutFlags() const { return globalOutFlags_; }
-    PF_OutFlags2 globalOutFlags2() const { return globalOutFlags2_; }
 
     // The host's parameter array; entry 0 is the effect's input layer.
     ParamArray& params() { return params_; }
@@ -80,8 +78,6 @@ private:
     PF_InData in_{};
     PF_OutData out_{};
     PF_UtilCallbacks utils_{};
-    PF_OutFlags globalOutFlags_ = 0;
-    PF_OutFlags2 globalOutFlags2_ = 0;
     ParamArray params_;
     std::vector<PF_ParamIndex> changedByEffect_;
     std::vector<PrPixelFormat> pixelFormats_;

@@ -125,8 +125,9 @@ void actOnSignals(Interrupts& state) {
 // What the program does last as it exits: a signal that came after the command's last word, and that the
 // interrupt thread had no time to take, is taken here; the lock is kept, and from now on the handler acts itself.
 void takeLastSignals() {
+    static std::atomic<bool> taken{false};  // a forked child may have registered this again
     Interrupts& state = interrupts();
-    if (state.process != ::getpid()) return;
+    if (state.process != ::getpid() || taken.exchange(true)) return;
     state.mutex.lock();
     // The handler's part first, so that no signal between the two is left in the pipe.
     exiting.store(state.filesInPlace ? Exiting::WithFilesInPlace : Exiting::WithoutFiles);
@@ -134,10 +135,10 @@ void takeLastSignals() {
     if (state.noted != 0) showNote(state.noted);
 }
 
-[[noreturn]] void watch(Interrupts* state) {
+void watch(Interrupts* state) {
     for (;;) {
         pollfd waiting{state->signalsIn, POLLIN, 0};
-        if (::poll(&waiting, 1, -1) < 0 && errno != EINTR) ::_exit(70);
+        if (::poll(&waiting, 1, -1) < 0 && errno != EINTR) return;  // the holds' ends still act on signals
         const std::lock_guard<std::mutex> lock(state->mutex);
         actOnSignals(*state);
     }
@@ -160,8 +161,10 @@ void InterruptCleanup::install() {
     exiting.store(Exiting::No);
     current.store(state);
     std::thread(watch, state).detach();
-    std::atexit(takeLastSignals);  // after the handlers of what loads later
+    static std::once_flag atExit;  // once for a forked child too, which inherits its parent's exit handlers
+    std::call_once(atExit, [] { std::atexit(takeLastSignals); });  // after those of what loads later
 
+    // A plug-in's compiler may put a handler of its own in front of this one later; it hands the signal back.
     struct sigaction action {};
     action.sa_handler = onSignal;
     action.sa_flags = SA_RESTART;

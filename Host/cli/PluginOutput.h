@@ -1,7 +1,9 @@
 // What the plug-in writes as its debug output while this lives: the Windows form's through OutputDebugStringA
-// (which the host receives as the debugger would), the macOS form's on standard output (held in memory here and
-// not shown, as a host without a console drops it). The host reads the plug-in's own error messages from it.
-// The messages the plug-in asks the host to show are shown on standard error.
+// (which the host receives as the debugger would), the macOS form's on standard output (which is held in memory
+// meanwhile). The commands decide what is shown of it: `info` shows it on standard error, beside its listing;
+// `render` and `panel` show none of it, as a host without a console, and read the plug-in's last error message
+// from it when a command of the plug-in fails. The messages the plug-in asks the host to show are shown on standard
+// error.
 #pragma once
 
 #include <mutex>
