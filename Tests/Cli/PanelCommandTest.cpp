@@ -152,30 +152,39 @@ TEST_F(PanelCommand, FailuresSayOneThingAndWriteNothing) {
     }
 }
 
-// A draw the effect cannot finish, in the effect panel or in the composition window after the panel was drawn,
-// writes neither picture and leaves an earlier picture of the same name as it was.
-// Once, an interrupted panel left its new folders and its lock file. Here the signal comes as soon as the command
-// has made them.
+// Once, an interrupted panel left its new folders and its lock file, and one whose pictures named their folder by
+// two spellings left the folders of the second. Here the signal comes as soon as the command has made them.
 TEST_F(PanelCommand, AnInterruptedPanelRemovesWhatItMadeAndEndsByTheSignal) {
-    for (const int signal : {SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(strsignal(signal));
-        qvtest::RunningCommand panel({dir.path(), {"panel", "--framework", "metal", "--output", "new/deeper/p.png"}});
-        bool made = false;
-        for (int tries = 0; tries < 3000 && !made; ++tries) {
-            std::error_code ignored;
-            for (const auto& entry : fs::directory_iterator(at("new/deeper"), ignored)) {
-                made = made || entry.path().filename().string().ends_with(".lock");
+    const std::vector<std::string> outputs[] = {
+        {"--framework", "metal", "--output", "new/deeper/p.png"},
+        {"--framework", "cpu", "--output", "new/sub/a.png", "--composition", "new/x/../sub/b.png"},
+    };
+    for (const std::vector<std::string>& names : outputs) {
+        for (const int signal : {SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(names[3] + ", " + strsignal(signal));
+            std::vector<std::string> arguments{"panel"};
+            arguments.insert(arguments.end(), names.begin(), names.end());
+            qvtest::RunningCommand panel({dir.path(), arguments});
+            const fs::path folder = at(names[3]).parent_path();
+            bool made = false;
+            for (int tries = 0; tries < 3000 && !made; ++tries) {
+                std::error_code ignored;
+                for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+                    made = made || entry.path().filename().string().ends_with(".lock");
+                }
+                if (!made) std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
-            if (!made) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            ASSERT_TRUE(made);
+            kill(panel.pid(), signal);
+            const Outcome ended = panel.finish();
+            ASSERT_EQ(ended.signal, signal) << "the panel ended before the signal came: " << ended.err;
+            EXPECT_FALSE(fs::exists(at("new")));
         }
-        ASSERT_TRUE(made);
-        kill(panel.pid(), signal);
-        const Outcome ended = panel.finish();
-        ASSERT_EQ(ended.signal, signal) << "the panel ended before the signal came: " << ended.err;
-        EXPECT_FALSE(fs::exists(at("new")));
     }
 }
 
+// A draw the effect cannot finish, in the effect panel or in the composition window after the panel was drawn,
+// writes neither picture and leaves an earlier picture of the same name as it was.
 TEST_F(PanelCommand, AFailedDrawWritesNothing) {
     const qvtest::ScopedEnv home("HOME", dir.str()), temporary("TMPDIR", dir.str());
     std::ofstream(at("panel.png")) << "an earlier picture";
