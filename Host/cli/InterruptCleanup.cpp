@@ -30,7 +30,8 @@ struct Interrupts {
     int noted = 0;              // the first signal that came once the files were in place
     bool noteSaid = false;      // the command has had its last word: a note comes from here on
     std::atomic<bool> ending{false};  // the cleanup has begun; the mutex stays locked until the program ends
-    Interrupts* parents = nullptr;    // a forked child's copy of its parent's, kept (it may be locked)
+    Interrupts* parents = nullptr;    // in a forked child, its copy of the parent's: kept, never reused (its
+                                      // mutex may have been locked by another thread as the parent forked)
 };
 
 std::atomic<Interrupts*> current{new Interrupts};

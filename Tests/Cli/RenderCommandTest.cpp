@@ -373,11 +373,9 @@ TEST_F(RenderCommand, AReaderThatGoesAwayLeavesNoPartOfTheRunBehind) {
     close(pipe[1]);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.status, 0);
-    std::vector<std::string> expected, found;
-    for (int frame = 0; frame < 10; ++frame) expected.push_back("f_000" + std::to_string(frame) + ".png");
-    for (const auto& entry : fs::directory_iterator(at("new"))) found.push_back(entry.path().filename().string());
-    std::sort(found.begin(), found.end());
-    EXPECT_EQ(found, expected);
+    std::vector<std::string> frames;
+    for (int frame = 0; frame < 10; ++frame) frames.push_back("f_000" + std::to_string(frame) + ".png");
+    EXPECT_EQ(leftovers(at("new")), frames);
 }
 
 // Once, a signal in a render's last moments, its files in place, ended it by the signal (36 runs of 40): its
