@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/signalfd.h>
 #include <thread>
 #include <unistd.h>
 
@@ -16,32 +17,35 @@ namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// What the interrupt thread and the command share; everything but the pipe is guarded by the mutex. One per
-// process, made anew in a child that installs its own (a forked child has none of its parent's threads), and
-// never destroyed: the thread may take a signal while the program exits.
+sigset_t interruptSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int signal : kSignals) sigaddset(&signals, signal);
+    return signals;
+}
+
+// What the interrupt thread and the command share, guarded by the mutex. One per process, made anew in a child
+// that installs its own (a forked child has none of its parent's threads), and never destroyed: the thread may take
+// a signal while the program exits.
 struct Interrupts {
     std::mutex mutex;
     pid_t process = 0;
-    int signalsIn = -1;  // the pipe's reading end; the handler writes into `signalsOut`
+    int signals = -1;          // the signalfd; read only under the mutex, so that every signal taken is acted on
+    sigset_t ignoredAtStart{};  // taken and dropped: a library that puts a handler in their place changes nothing
     Interruptible* target = nullptr;
     bool committing = false;
     bool filesInPlace = false;  // for good: from then on a signal is only noted
     int pending = 0;            // a signal that came during the commit, acted on as it ends
     int noted = 0;              // the first signal that came once the files were in place
-    bool noteSaid = false;      // the command has had its last word: a note comes from here on
+    bool noteSaid = false;      // the command has had its last word: a note is said from here on
+    bool noteShown = false;
     std::atomic<bool> ending{false};  // the cleanup has begun; the mutex stays locked until the program ends
     Interrupts* parents = nullptr;    // in a forked child, its copy of the parent's: kept, never reused (its
                                       // mutex may have been locked by another thread as the parent forked)
 };
 
 std::atomic<Interrupts*> current{new Interrupts};
-std::atomic<int> signalsOut{-1};
 std::atomic<int> refused{0};
-std::atomic<bool> noteShown{false};
-// Once the program exits, the handler acts itself: it says the note once the files are in place, or ends the
-// program as the signal would have.
-enum class Exiting { No, WithFilesInPlace, WithoutFiles };
-std::atomic<Exiting> exiting{Exiting::No};
 
 Interrupts& interrupts() { return *current.load(); }
 
@@ -64,31 +68,16 @@ std::string noteFor(int signal) {
 }
 
 // Says the note on standard error, once.
-void showNote(int signal) {
-    if (noteShown.exchange(true)) return;
-    const char* line = noteLine(signal);
+void showNote(Interrupts& state) {
+    if (state.noteShown) return;
+    state.noteShown = true;
+    const char* line = noteLine(state.noted);
     if (::write(2, line, std::strlen(line)) < 0) {
         // No one reads standard error any more.
     }
 }
 
-void onSignal(int signal) {
-    const int saved = errno;
-    if (exiting.load() == Exiting::WithoutFiles) {
-        ::signal(signal, SIG_DFL);
-        ::raise(signal);
-    } else if (exiting.load() == Exiting::WithFilesInPlace) {
-        showNote(signal);
-    } else {
-        const unsigned char byte = static_cast<unsigned char>(signal);
-        if (::write(signalsOut.load(), &byte, 1) != 1) {
-            // A full pipe holds enough signals: the first is the one that counts.
-        }
-    }
-    errno = saved;
-}
-
-// Ends the program by `signal`: its default action, let through on this thread.
+// Ends the program by `signal`: its default action, let through on this thread alone.
 [[noreturn]] void endBy(int signal) {
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
@@ -102,14 +91,15 @@ void onSignal(int signal) {
     ::_exit(128 + signal);  // not reached
 }
 
-// The signals that have come, acted on under the lock by whichever thread holds it: during a commit, the first is
-// kept for the commit's end; once the files are in place, it is noted (and said, once the command has had its last
-// word); otherwise what the target made is removed and the program ends, the lock kept so that no hold is granted
-// meanwhile.
+// The signals that have come, taken and acted on under the lock by whichever thread holds it: during a commit, the
+// first is kept for the commit's end; once the files are in place, it is noted (and said, once the command has had
+// its last word); otherwise what the target made is removed and the program ends, the lock kept so that no hold is
+// granted meanwhile.
 void actOnSignals(Interrupts& state) {
-    unsigned char byte = 0;
-    while (state.signalsIn >= 0 && ::read(state.signalsIn, &byte, 1) == 1) {
-        if (state.pending == 0) state.pending = byte;
+    signalfd_siginfo taken{};
+    while (state.signals >= 0 && ::read(state.signals, &taken, sizeof(taken)) == ssize_t(sizeof(taken))) {
+        const int signal = int(taken.ssi_signo);
+        if (state.pending == 0 && !sigismember(&state.ignoredAtStart, signal)) state.pending = signal;
     }
     if (state.pending == 0 || state.committing) return;
     const int signal = state.pending;
@@ -120,25 +110,24 @@ void actOnSignals(Interrupts& state) {
         endBy(signal);
     }
     if (state.noted == 0) state.noted = signal;
-    if (state.noteSaid) showNote(state.noted);
+    if (state.noteSaid) showNote(state);
 }
 
-// What the program does last as it exits: a signal that came after the command's last word, and that the
-// interrupt thread had no time to take, is taken here; the lock is kept, and from now on the handler acts itself.
+// What the program does last as it exits: a signal that came and that the interrupt thread had no time to take is
+// taken here, and a noted one is said if the command did not say it. The thread goes on acting on later signals.
 void takeLastSignals() {
     static std::atomic<bool> taken{false};  // a forked child may have registered this again
     Interrupts& state = interrupts();
     if (state.process != ::getpid() || taken.exchange(true)) return;
-    state.mutex.lock();
-    // The handler's part first, so that no signal between the two is left in the pipe.
-    exiting.store(state.filesInPlace ? Exiting::WithFilesInPlace : Exiting::WithoutFiles);
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    state.noteSaid = true;
     actOnSignals(state);
-    if (state.noted != 0) showNote(state.noted);
+    if (state.noted != 0) showNote(state);
 }
 
 void watch(Interrupts* state) {
     for (;;) {
-        pollfd waiting{state->signalsIn, POLLIN, 0};
+        pollfd waiting{state->signals, POLLIN, 0};
         if (::poll(&waiting, 1, -1) < 0 && errno != EINTR) return;  // the holds' ends still act on signals
         const std::lock_guard<std::mutex> lock(state->mutex);
         actOnSignals(*state);
@@ -150,31 +139,31 @@ void watch(Interrupts* state) {
 void InterruptCleanup::install() {
     Interrupts* const installed = current.load();
     if (installed->process == ::getpid()) return;
-    int pipe[2];
-    if (::pipe2(pipe, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("no pipe for the interrupt thread");
+    // First: no thread of the program, or of what it loads later, ever runs a handler for these.
+    const sigset_t signals = interruptSignals();
+    ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    int signalFd = ::signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (signalFd >= 0 && signalFd <= 2) {  // a standard stream's number, closed at the start: left for /dev/null
+        const int above = ::fcntl(signalFd, F_DUPFD_CLOEXEC, 3);
+        ::close(signalFd);
+        signalFd = above;
+    }
+    if (signalFd < 0) throw std::runtime_error(std::string("cannot take interrupts: ") + std::strerror(errno));
     auto* state = installed->process == 0 ? installed : new Interrupts;
     if (state != installed) state->parents = installed;
     state->process = ::getpid();
-    state->signalsIn = pipe[0];
-    signalsOut.store(pipe[1]);
+    state->signals = signalFd;
+    sigemptyset(&state->ignoredAtStart);
+    for (const int signal : kSignals) {
+        struct sigaction atStart {};
+        ::sigaction(signal, nullptr, &atStart);
+        if (atStart.sa_handler == SIG_IGN) sigaddset(&state->ignoredAtStart, signal);
+    }
     refused.store(0);
-    noteShown.store(false);
-    exiting.store(Exiting::No);
     current.store(state);
     std::thread(watch, state).detach();
     static std::once_flag atExit;  // once for a forked child too, which inherits its parent's exit handlers
     std::call_once(atExit, [] { std::atexit(takeLastSignals); });  // after those of what loads later
-
-    // A plug-in's compiler may put a handler of its own in front of this one later; it hands the signal back.
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : kSignals) {
-        struct sigaction previous {};
-        ::sigaction(signal, nullptr, &previous);
-        if (previous.sa_handler != SIG_IGN) ::sigaction(signal, &action, nullptr);  // nohup's SIGHUP stays ignored
-    }
 }
 
 int InterruptCleanup::signalAfterFilesInPlace() {
@@ -188,7 +177,7 @@ std::string InterruptCleanup::lateInterruptNote() {
     const std::lock_guard<std::mutex> lock(state.mutex);
     actOnSignals(state);
     state.noteSaid = true;
-    if (state.noted != 0) noteShown.store(true);  // the command says it
+    if (state.noted != 0) state.noteShown = true;  // the command says it
     return noteFor(state.noted);
 }
 

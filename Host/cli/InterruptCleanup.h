@@ -1,9 +1,16 @@
-// What a command does when it is interrupted (Ctrl-C, SIGTERM, a closed terminal's SIGHUP): until its files are in
-// place, it removes what it has made so far, then ends as the signal ends a program; once they are in place, it
-// goes on to its end and says that the interrupt came after. A signal that comes while the files are being put in
-// place waits for that to end, however long it takes. The signal handler does nothing but pass the signal on
-// through a pipe; a thread of its own, or the command's thread as it ends a hold, acts on it under an ordinary
-// mutex, so that the cleanup never runs beneath the work it cleans up after.
+// What a command does when it is interrupted (Ctrl-C, SIGTERM, a closed terminal's SIGHUP). No handler, the
+// program's or any library's, ever runs for these signals: they are blocked on every thread from the start of the
+// program (threads inherit the block, whoever starts them), and a thread of its own takes them from a signalfd. It,
+// or the command's thread as it ends a hold, acts on them under an ordinary mutex, so that the cleanup never runs
+// beneath the work it cleans up after. What a signal does depends on where the command is:
+//   - before its files are in place: what the command made is removed, and the program ends by the signal;
+//   - while its files are being put in place (committing): the signal waits for the commit's end, however long it
+//     takes, and then counts as the commit leaves things: files in place, or files taken back (before);
+//   - once its files are in place, for good: the signal is only noted; the command goes on to its end and says, last,
+//     that the interrupt came after ("interrupted by SIGINT after the files were in place");
+//   - exiting: as the program exits, a signal that came meanwhile is acted on once more, and a noted one is said if
+//     the command did not; until the process is gone, later signals are acted on as they come.
+// A signal ignored when the program started (nohup's SIGHUP, a background job's SIGINT) stays without effect.
 #pragma once
 
 #include <mutex>
@@ -22,9 +29,9 @@ protected:
 
 class InterruptCleanup {
 public:
-    // From now until the process ends, SIGINT, SIGTERM and SIGHUP (unless ignored, as under nohup) go to the
-    // interrupt thread. Without a protected target or files in place, a signal ends the program as it would have.
-    // Once per process; later calls do nothing.
+    // Blocks SIGINT, SIGTERM and SIGHUP and starts the interrupt thread. Called first, while the calling thread is
+    // the process's only one: every thread started later keeps the block. Without a protected target or files in
+    // place, a signal ends the program as it would have. Once per process; later calls do nothing.
     static void install();
 
     // The signal that came once the files were in place, or while they were being put in place; 0 if none.

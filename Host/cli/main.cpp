@@ -29,14 +29,15 @@ int failure(int status, const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    cli::prepareStandardStreams();
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-        printUsage(args.empty() ? std::cerr : std::cout);
-        return args.empty() ? 2 : 0;
-    }
     try {
+        // First, before any thread starts or any module loads: they all keep the interrupt signals blocked.
         cli::InterruptCleanup::install();
+        cli::prepareStandardStreams();
+        const std::vector<std::string> args(argv + 1, argv + argc);
+        if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+            printUsage(args.empty() ? std::cerr : std::cout);
+            return args.empty() ? 2 : 0;
+        }
         const std::vector<std::string> rest(args.begin() + 1, args.end());
         if (args[0] == "info") return cli::infoCommand(rest);
         if (args[0] == "render") return cli::renderCommand(rest);

@@ -1,12 +1,14 @@
 #include "CommandRuns.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <map>
 #include <stdexcept>
 #include <sys/mman.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace qvtest {
@@ -72,8 +74,13 @@ RunningCommand::RunningCommand(const Launch& launch, const std::vector<std::stri
     const int out = launch.standardOutput.value_or(out_), err = launch.standardError.value_or(err_);
     pid_ = fork();
     if (pid_ == 0) {
-        // As a terminal starts it, whatever this process ignores (a shell's background job ignores SIGINT).
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
+        // As a terminal starts a program, whatever this process blocks or ignores (a shell's background job ignores
+        // SIGINT), unless the launch says otherwise.
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(signal, SIG_DFL);
+        for (const int signal : launch.ignoredSignals) ::signal(signal, SIG_IGN);
         if (cap) setrlimit(RLIMIT_AS, &*cap);
         if (chdir(launch.folder.c_str()) != 0 || dup2(out, 1) != 1 || dup2(err, 2) != 2) _exit(127);
         execve(argvPointers[0], argvPointers.data(), environmentPointers.data());
@@ -110,6 +117,26 @@ Outcome runQuorvalline(const fs::path& folder, const std::string& arguments, con
     // The shell splits the line and then becomes the program ("$0"), which so ends as it would on its own.
     const std::vector<std::string> shell{"/bin/sh", "-c", environment + " exec \"$0\" " + arguments, QV_CLI};
     return RunningCommand({folder, {}}, shell).finish();
+}
+
+std::vector<std::string> hiddenRenderFiles(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".quorvalline-")) names.push_back(name);
+    }
+    return names;
+}
+
+bool waitForStagedFrame(const fs::path& folder) {
+    for (int tries = 0; tries < 3000; ++tries) {
+        for (const std::string& name : hiddenRenderFiles(folder)) {
+            if (name.ends_with(".part")) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 std::vector<std::string> leftovers(const fs::path& folder) {

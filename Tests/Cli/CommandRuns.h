@@ -30,6 +30,8 @@ struct Launch {
     std::optional<rlim_t> memoryCap;  // bytes of address space (setrlimit, in the child)
     // Where its standard output and error go (a pipe's writing end, say), rather than into memory.
     std::optional<int> standardOutput, standardError;
+    // Signals it starts with ignored, as nohup starts a program (SIGHUP) or a shell its background job (SIGINT).
+    std::vector<int> ignoredSignals;
 };
 
 // A program started in the background, its standard output and error kept in memory.
@@ -59,6 +61,11 @@ Outcome runQuorvalline(const Launch& launch);
 // `environment`, NAME=value words quoted the same way.
 Outcome runQuorvalline(const std::filesystem::path& folder, const std::string& arguments,
                        const std::string& environment = "");
+
+// The hidden files a render keeps in `folder` while it runs (".quorvalline-..."), in the folder's order.
+std::vector<std::string> hiddenRenderFiles(const std::filesystem::path& folder);
+// Waits (up to a generous bound) until a render has staged a frame in `folder`; false if none came.
+bool waitForStagedFrame(const std::filesystem::path& folder);
 
 // The names in `folder` that a run could have left, sorted: all but the plug-in's log folders, PoCL's cache and a
 // test's own `input.png`.

@@ -45,7 +45,7 @@ bool beforeStep() {
     if (!armed.load()) return true;
     const int step = steps.fetch_add(1) + 1;
     if (step == plan.endAtStep) ::_exit(kEnded);
-    if (step == plan.signalAtStep) ::raise(plan.signal);
+    if (step == plan.signalAtStep) signalThisProcess(plan.signal);
     if (step == plan.pauseAtStep) {
         char byte = 'p';
         if (::write(plan.pausedFd, &byte, 1) != 1 || ::read(plan.resumeFd, &byte, 1) != 1) ::_exit(kEnded + 1);
@@ -76,6 +76,8 @@ void arm(const Plan& chosen) {
     steps.store(0);
     armed.store(true);
 }
+
+void signalThisProcess(int signal) { ::kill(::getpid(), signal); }
 
 CreationGate& stagedFileGate() { return stagedGate; }
 CreationGate& lockFileGate() { return lockGate; }

@@ -15,7 +15,7 @@ namespace qvtest::faults {
 // Steps are the calls that change names: linkat, renameat, renameat2 and unlinkat, counted from 1 once armed.
 struct Plan {
     int endAtStep = 0;             // the program ends (_exit(kEnded)) instead of making this step
-    int signalAtStep = 0;          // `signal` is raised just before this step
+    int signalAtStep = 0;          // `signal` is sent to this process just before this step
     int signal = 0;
     int failAtStep = 0;            // this step fails with `failure`
     int failure = 0;
@@ -29,6 +29,10 @@ constexpr int kEnded = 99;
 
 // In this process, from now on (in a child process: nothing is ever disarmed).
 void arm(const Plan& plan);
+
+// Sends `signal` to this process, as another program does: to the process, which any of its threads may take, not
+// to the calling thread alone.
+void signalThisProcess(int signal);
 
 // Where a file is created: with `hold` set, openat waits, before it creates the file, until `release` is set, and
 // notes `waiting`; after, held or not, it notes `created`.

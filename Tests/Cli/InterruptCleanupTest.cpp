@@ -54,6 +54,40 @@ private:
     for (;;) ::pause();
 }
 
+// A handler such as PoCL's compiler puts in front of the program's as it loads: installed to reset itself as it runs
+// (SA_RESETHAND, SA_NODEFER), it cleans up after itself (meanwhile, here, a second signal of the kind comes), then
+// puts back the handler it found and raises the signal again.
+struct sigaction foundBeforeTheLibrary[NSIG];
+
+void librarysHandler(int signal) {
+    qvtest::faults::signalThisProcess(signal);
+    ::sigaction(signal, &foundBeforeTheLibrary[signal], nullptr);
+    ::raise(signal);
+}
+
+void putALibrarysHandlerInFront(int signal) {
+    struct sigaction library {};
+    library.sa_handler = librarysHandler;
+    library.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigemptyset(&library.sa_mask);
+    ::sigaction(signal, &library, &foundBeforeTheLibrary[signal]);
+}
+
+std::string noteOf(int signal) {
+    const char* name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP";
+    return std::string("interrupted by ") + name + " after the files were in place";
+}
+
+// Waits until `signal`, sent to the child, is no longer pending for it: taken, or the child has ended.
+void waitUntilTaken(pid_t child, int signal) {
+    const fs::path status = "/proc/" + std::to_string(child) + "/status";
+    waitUntil([&] {
+        siginfo_t ended{};
+        const bool gone = waitid(P_PID, id_t(child), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid != 0;
+        return gone || !qvtest::hasSignal(qvtest::signalSet(status, "ShdPnd"), signal);
+    });
+}
+
 class InterruptCleanupTest : public ::testing::Test {
 protected:
     qvtest::TempDir dir;
@@ -74,12 +108,12 @@ TEST_F(InterruptCleanupTest, ASecondSignalDuringTheCleanupNeitherHangsNorKeepsTh
                 cli::InterruptCleanup::install();
                 cli::OutputFiles files({{pattern(), 0, 3}});
                 files.stage(0, qvtest::frameOfShade(128 / 255.0f), 8);
-                const ObservedCleanup observed(files, [second = second] { ::raise(second); });
+                const ObservedCleanup observed(files, [second = second] { qvtest::faults::signalThisProcess(second); });
                 if (underHold) {
                     const cli::InterruptCleanup::Hold hold;
-                    ::raise(first);
+                    qvtest::faults::signalThisProcess(first);
                 } else {
-                    ::raise(first);
+                    qvtest::faults::signalThisProcess(first);
                 }
                 waitForTheEnd();
             });
@@ -160,7 +194,7 @@ TEST_F(InterruptCleanupTest, AFileBeingStagedWhenTheInterruptComesIsRemoved) {
         gate.hold.store(true);
         std::thread staging([&] { files.stage(0, qvtest::frameOfShade(128 / 255.0f), 8); });
         waitUntil([&gate] { return gate.waiting.load(); });
-        ::raise(SIGTERM);
+        qvtest::faults::signalThisProcess(SIGTERM);
         gate.release.store(true);
         staging.join();
         waitForTheEnd();
@@ -187,7 +221,7 @@ TEST_F(InterruptCleanupTest, NoFileIsStagedOnceTheCleanupHasBegun) {
             waitUntil([&] { return go.load(); });
             files.stage(1, qvtest::frameOfShade(128 / 255.0f), 8);
         });
-        ::raise(SIGTERM);
+        qvtest::faults::signalThisProcess(SIGTERM);
         staging.join();
         waitForTheEnd();
     });
@@ -212,7 +246,7 @@ TEST_F(InterruptCleanupTest, ASignalOnAnyThreadDuringACommitWaitsForItsEndHoweve
         std::thread signaller([&] {
             char byte = 0;
             if (::read(signalNow[0], &byte, 1) != 1) return;
-            ::raise(SIGTERM);  // on this thread
+            qvtest::faults::signalThisProcess(SIGTERM);  // from this thread
             (void)!::write(raised[1], &byte, 1);
         });
         qvtest::faults::arm({.pauseAtStep = 2, .pausedFd = paused[1], .resumeFd = resume[0]});
@@ -244,6 +278,76 @@ TEST_F(InterruptCleanupTest, ASignalOnAnyThreadDuringACommitWaitsForItsEndHoweve
     }
 }
 
+// A render on OpenCL once ended by the signal's default action, half committed, when two signals of one kind came
+// close together: the handler that PoCL's compiler had put in front of the program's reset itself as it ran. Here
+// such a handler is put in front once the files are staged, and two signals of one kind come back to back while the
+// commit is held after its first file (and a third while the handler would run): no handler runs, the commit ends,
+// and the run says the interrupt came after.
+TEST_F(InterruptCleanupTest, NoLibrarysHandlerRunsForSignalsThatComeBackToBackDuringACommit) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        fs::remove_all(at("new"));
+        fs::create_directories(at("new"));
+        std::ofstream(at("new/f_1.png")) << "old 1";
+        int paused[2], resume[2];
+        for (int* fds : {paused, resume}) ASSERT_EQ(pipe(fds), 0);
+        const pid_t child = qvtest::startChild([&] {
+            cli::InterruptCleanup::install();
+            cli::OutputFiles files({{pattern(), 0, 3}});
+            for (long i = 0; i < 3; ++i) files.stage(i, qvtest::frameOfShade(128 / 255.0f), 8);
+            putALibrarysHandlerInFront(signal);
+            qvtest::faults::arm({.pauseAtStep = 2, .pausedFd = paused[1], .resumeFd = resume[0]});
+            files.commit();
+            return cli::InterruptCleanup::lateInterruptNote() == noteOf(signal) ? 0 : 2;
+        });
+        char byte = 0;
+        ASSERT_EQ(read(paused[0], &byte, 1), 1);
+        kill(child, signal);
+        kill(child, signal);
+        waitUntilTaken(child, signal);
+        ASSERT_EQ(write(resume[1], &byte, 1), 1);
+        const ChildEnd end = qvtest::waitForChild(child);
+        EXPECT_EQ(end.signal, 0);
+        EXPECT_EQ(end.status, 0);
+        for (const char* name : {"new/f_0.png", "new/f_1.png", "new/f_2.png"}) {
+            EXPECT_EQ(qvtest::shadeOf(at(name)), 128 / 255.0f) << name;
+        }
+        EXPECT_EQ(qvtest::hiddenNamesIn(at("new")), std::vector<std::string>{});
+        for (int* fds : {paused, resume}) {
+            close(fds[0]);
+            close(fds[1]);
+        }
+    }
+}
+
+// A signal ignored when the program starts (nohup's SIGHUP, a background job's SIGINT) once took effect when a
+// library put a handler of its own in its place. Here such a handler is put in front, and the signal comes before
+// the files are in place (a hold ends after it, so that it is taken then) and again during the commit: the run goes
+// on to its end as if nothing had come.
+TEST_F(InterruptCleanupTest, ASignalIgnoredAtTheStartStaysWithoutEffectWhateverHandlerIsPutInItsPlace) {
+    for (const int signal : {SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        fs::remove_all(at("new"));
+        const ChildEnd end = qvtest::inChild([&] {
+            ::signal(signal, SIG_IGN);
+            cli::InterruptCleanup::install();
+            cli::OutputFiles files({{pattern(), 0, 3}});
+            putALibrarysHandlerInFront(signal);
+            qvtest::faults::signalThisProcess(signal);
+            { const cli::InterruptCleanup::Hold hold; }
+            for (long i = 0; i < 3; ++i) files.stage(i, qvtest::frameOfShade(128 / 255.0f), 8);
+            qvtest::faults::arm({.signalAtStep = 2, .signal = signal});
+            files.commit();
+            return cli::InterruptCleanup::lateInterruptNote().empty() ? 0 : 2;
+        });
+        EXPECT_EQ(end.signal, 0);
+        EXPECT_EQ(end.status, 0);
+        for (const char* name : {"new/f_0.png", "new/f_1.png", "new/f_2.png"}) {
+            EXPECT_EQ(qvtest::shadeOf(at(name)), 128 / 255.0f) << name;
+        }
+    }
+}
+
 // Once the files were in place, the command gave its handlers back before it ended, and a signal in its last
 // moments killed it with the new files in place. Here the signal comes after the command has had its last word.
 TEST_F(InterruptCleanupTest, ASignalOnceTheFilesAreInPlaceIsOnlyNotedUntilTheProcessEnds) {
@@ -258,7 +362,7 @@ TEST_F(InterruptCleanupTest, ASignalOnceTheFilesAreInPlaceIsOnlyNotedUntilThePro
             files.commit();
         }
         if (!cli::InterruptCleanup::lateInterruptNote().empty()) return 2;
-        ::raise(SIGINT);
+        qvtest::faults::signalThisProcess(SIGINT);
         waitUntil([] { return cli::InterruptCleanup::signalAfterFilesInPlace() == SIGINT; });
         return 0;
     });

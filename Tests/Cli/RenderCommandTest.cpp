@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -11,9 +10,7 @@
 #include <fstream>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <sstream>
-#include <thread>
 
 #include "CommandRuns.h"
 #include "PictureFixtures.h"
@@ -26,34 +23,14 @@
 namespace {
 namespace fs = std::filesystem;
 
+using qvtest::hiddenRenderFiles;
 using qvtest::leftovers;
 using qvtest::Outcome;
+using qvtest::waitForStagedFrame;
 
 // Runs `quorvalline render` in `folder`, with the plug-in's log folders inside it.
 Outcome run(const fs::path& folder, const std::string& arguments, const std::string& environment = "") {
     return qvtest::runQuorvalline(folder, "render " + arguments, environment);
-}
-
-// The hidden files a render keeps in a folder while it runs.
-std::vector<std::string> hiddenRenderFiles(const fs::path& folder) {
-    std::vector<std::string> names;
-    std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(folder, ignored)) {
-        const std::string name = entry.path().filename().string();
-        if (name.starts_with(".quorvalline-")) names.push_back(name);
-    }
-    return names;
-}
-
-// Waits (up to a generous bound) until the render has staged a frame in `folder`.
-bool waitForStagedFrame(const fs::path& folder) {
-    for (int tries = 0; tries < 3000; ++tries) {
-        for (const std::string& name : hiddenRenderFiles(folder)) {
-            if (name.ends_with(".part")) return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
 }
 
 class RenderCommand : public ::testing::Test {
@@ -253,19 +230,6 @@ TEST_F(RenderCommand, OutputNamesThatAreNotRegularFilesAreRefusedAndLeftAlone) {
     EXPECT_TRUE(fs::is_directory(at("seq/f_1.png")));
 }
 
-// Ctrl-C, SIGTERM and a closed terminal's SIGHUP once left hidden frames and new folders behind.
-TEST_F(RenderCommand, InterruptedRendersRemoveWhatTheyMadeAndEndByTheSignal) {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(strsignal(signal));
-        qvtest::RunningCommand render({dir.path(), {"render", "--framework", "cpu", "--size", "320x180", "--frames",
-                                                    "5000", "--output", "new/deeper/f_%04d.png"}});
-        ASSERT_TRUE(waitForStagedFrame(at("new/deeper")));
-        kill(render.pid(), signal);
-        EXPECT_EQ(render.finish().signal, signal);
-        EXPECT_FALSE(fs::exists(at("new")));
-    }
-}
-
 // A render killed outright cannot clean up: the next render into the same folder removes what it left.
 TEST_F(RenderCommand, FilesOfARenderKilledOutrightAreRemovedByTheNextRenderThere) {
     qvtest::RunningCommand killed({dir.path(), {"render", "--framework", "cpu", "--size", "320x180", "--frames", "5000",
@@ -376,49 +340,6 @@ TEST_F(RenderCommand, AReaderThatGoesAwayLeavesNoPartOfTheRunBehind) {
     std::vector<std::string> frames;
     for (int frame = 0; frame < 10; ++frame) frames.push_back("f_000" + std::to_string(frame) + ".png");
     EXPECT_EQ(leftovers(at("new")), frames);
-}
-
-// Once, a signal in a render's last moments, its files in place, ended it by the signal (36 runs of 40): its
-// handlers were given back before it ended. Here the render is stopped as it says its last line, and the signal
-// comes before it goes on. (A render that has ended by the time it is to be stopped cannot take a signal: that
-// round tells nothing.)
-TEST_F(RenderCommand, ASignalOnceTheFilesAreInPlaceIsOnlyNotedUntilTheRunEnds) {
-    constexpr int kCaught = 3;
-    int caught = 0;
-    for (int round = 0; round < 20 && caught < kCaught; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        int pipe[2];
-        ASSERT_EQ(pipe2(pipe, O_CLOEXEC), 0);
-        qvtest::Launch launch(dir.path(), {"render", "--size", "64x36", "--output", "new.png"});
-        launch.standardError = pipe[1];
-        qvtest::RunningCommand render(launch);
-        close(pipe[1]);
-        std::string said;
-        bool stopped = false;
-        char buffer[256];
-        for (ssize_t read = 0; (read = ::read(pipe[0], buffer, sizeof(buffer))) > 0;) {
-            const bool lastLineCame = said.find("the plug-in's log: ") == std::string::npos;
-            said.append(buffer, size_t(read));
-            if (!lastLineCame || said.find("the plug-in's log: ") == std::string::npos) continue;
-            kill(render.pid(), SIGSTOP);
-            siginfo_t state{};
-            ASSERT_EQ(waitid(P_PID, id_t(render.pid()), &state, WSTOPPED | WEXITED | WNOWAIT), 0);
-            stopped = state.si_code == CLD_STOPPED;
-            if (!stopped) continue;
-            kill(render.pid(), SIGINT);
-            kill(render.pid(), SIGCONT);
-        }
-        close(pipe[0]);
-        const Outcome r = render.finish();
-        EXPECT_EQ(r.signal, 0);
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(qvtest::readText(at("new.png")).substr(0, 4), "\x89PNG");
-        fs::remove(at("new.png"));
-        if (!stopped) continue;
-        ++caught;
-        EXPECT_NE(said.find("interrupted by SIGINT after the files were in place\n"), std::string::npos) << said;
-    }
-    EXPECT_EQ(caught, kCaught);
 }
 
 }  // namespace

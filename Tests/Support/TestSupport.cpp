@@ -100,6 +100,15 @@ std::string readText(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+uint64_t signalSet(const fs::path& statusFile, const std::string& field) {
+    for (const std::string& line : readLines(statusFile)) {
+        if (line.rfind(field + ":", 0) == 0) return std::stoull(line.substr(field.size() + 1), nullptr, 16);
+    }
+    return 0;
+}
+
+bool hasSignal(uint64_t set, int signal) { return (set >> (signal - 1)) & 1u; }
+
 std::string withoutTimeStamp(const std::string& line) {
     static const std::regex stamp(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} )");
     if (!std::regex_search(line, stamp)) throw std::runtime_error("no time stamp: " + line);

@@ -2,6 +2,7 @@
 // built plug-in modules.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -80,5 +81,11 @@ std::string readText(const std::filesystem::path& file);
 
 // A log file line without its "YYYY-MM-DD HH:MM:SS " time stamp; throws when the stamp is malformed.
 std::string withoutTimeStamp(const std::string& line);
+
+// A set of signals that a /proc status file (/proc/PID/status, /proc/PID/task/TID/status) gives, one bit per signal
+// (bit N - 1 for signal N): `field` is SigBlk (blocked), SigIgn (ignored), ShdPnd (pending for the process)...
+// 0 when the file or the field is not there (the process has ended).
+uint64_t signalSet(const std::filesystem::path& statusFile, const std::string& field);
+bool hasSignal(uint64_t set, int signal);
 
 }  // namespace qvtest
