@@ -7,6 +7,7 @@
 #include "InterruptCleanup.h"
 #include "RenderOptions.h"
 #include "ShownText.h"
+#include "StandardOutput.h"
 #include "StandardStreams.h"
 
 namespace {
@@ -30,6 +31,7 @@ int failure(int status, const std::string& message) {
 
 int main(int argc, char** argv) {
     cli::prepareStandardStreams();
+    cli::installCheckedStandardOutput();
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         printUsage(args.empty() ? std::cerr : std::cout);
