@@ -21,6 +21,13 @@ void printUsage(std::ostream& out) {
     cli::printInfoUsage(out);
 }
 
+// A bare --help: the commands, each with its usage, on standard output.
+int helpCommand() {
+    printUsage(std::cout);
+    cli::finishStandardOutput();
+    return 0;
+}
+
 // Every error is said one way, whether the command line or the run failed; the status tells which.
 int failure(int status, const std::string& message) {
     std::cerr << "quorvalline: " << message << "\n";
@@ -33,11 +40,12 @@ int main(int argc, char** argv) {
     cli::prepareStandardStreams();
     cli::installCheckedStandardOutput();
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-        printUsage(args.empty() ? std::cerr : std::cout);
-        return args.empty() ? 2 : 0;
+    if (args.empty()) {
+        printUsage(std::cerr);
+        return 2;
     }
     try {
+        if (args[0] == "--help" || args[0] == "-h") return helpCommand();
         cli::InterruptCleanup::install();
         const std::vector<std::string> rest(args.begin() + 1, args.end());
         if (args[0] == "info") return cli::infoCommand(rest);
@@ -46,6 +54,8 @@ int main(int argc, char** argv) {
         const int status = failure(2, "unknown command " + host::quoted(args[0]));
         printUsage(std::cerr);
         return status;
+    } catch (const cli::StandardOutputReaderGone&) {
+        return 1;
     } catch (const cli::UsageError& e) {
         return failure(2, e.what());
     } catch (const std::bad_alloc&) {
