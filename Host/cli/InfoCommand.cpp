@@ -11,6 +11,7 @@
 #include "PluginOutput.h"
 #include "Registration.h"
 #include "ShownText.h"
+#include "StandardOutput.h"
 
 namespace cli {
 namespace {
@@ -127,11 +128,13 @@ int infoCommand(const std::vector<std::string>& args) {
     const InfoOptions options = parseInfoOptions(args);
     if (options.help) {
         printInfoUsage(std::cout);
+        finishStandardOutput();
         return 0;
     }
     host::HostApplication app;
     printPlugins(app, options.plugins);
     printGPUDevices(app.gpu());
+    finishStandardOutput();
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "PluginSession.h"
 #include "Render/TestCard.h"
 #include "ShownText.h"
+#include "StandardOutput.h"
 
 namespace cli {
 namespace {
@@ -184,6 +185,7 @@ int panelCommand(const std::vector<std::string>& args) {
     const PanelOptions options = parsePanelOptions(args);
     if (options.help) {
         printPanelUsage(std::cout);
+        finishStandardOutput();
         return 0;
     }
     std::vector<std::string> written;

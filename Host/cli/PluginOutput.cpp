@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <iostream>
 #include <sstream>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 namespace cli {
 
 PluginOutput::PluginOutput() {
+    // What the host has written so far goes to standard output, not into the capture.
+    std::cout.flush();
     std::fflush(stdout);
     memory_ = ::memfd_create("quorvalline-plugin-output", MFD_CLOEXEC);
     savedStandardOutput_ = ::dup(1);

@@ -18,6 +18,7 @@
 #include "Render/InputLayer.h"
 #include "Render/TestCard.h"
 #include "ShownText.h"
+#include "StandardOutput.h"
 
 namespace cli {
 namespace {
@@ -93,6 +94,7 @@ int renderCommand(const std::vector<std::string>& args) {
     const RenderOptions options = parseRenderOptions(args);
     if (options.help) {
         printRenderUsage(std::cout);
+        finishStandardOutput();
         return 0;
     }
     std::string doing = options.input ? "reading the input " + host::quoted(*options.input) : "making the test card";

@@ -7,6 +7,7 @@
 #include "InterruptCleanup.h"
 #include "RenderOptions.h"
 #include "ShownText.h"
+#include "StandardOutput.h"
 #include "StandardStreams.h"
 
 namespace {
@@ -18,6 +19,13 @@ void printUsage(std::ostream& out) {
     cli::printPanelUsage(out);
     out << "\n";
     cli::printInfoUsage(out);
+}
+
+// A bare --help: the commands, each with its usage, on standard output.
+int helpCommand() {
+    printUsage(std::cout);
+    cli::finishStandardOutput();
+    return 0;
 }
 
 // Every error is said one way, whether the command line or the run failed; the status tells which.
@@ -33,11 +41,13 @@ int main(int argc, char** argv) {
         // First, before any thread starts or any module loads: they all keep the interrupt signals blocked.
         cli::InterruptCleanup::install();
         cli::prepareStandardStreams();
+        cli::installCheckedStandardOutput();
         const std::vector<std::string> args(argv + 1, argv + argc);
-        if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-            printUsage(args.empty() ? std::cerr : std::cout);
-            return args.empty() ? 2 : 0;
+        if (args.empty()) {
+            printUsage(std::cerr);
+            return 2;
         }
+        if (args[0] == "--help" || args[0] == "-h") return helpCommand();
         const std::vector<std::string> rest(args.begin() + 1, args.end());
         if (args[0] == "info") return cli::infoCommand(rest);
         if (args[0] == "render") return cli::renderCommand(rest);
@@ -45,6 +55,8 @@ int main(int argc, char** argv) {
         const int status = failure(2, "unknown command " + host::quoted(args[0]));
         printUsage(std::cerr);
         return status;
+    } catch (const cli::StandardOutputReaderGone&) {
+        return 1;
     } catch (const cli::UsageError& e) {
         return failure(2, e.what());
     } catch (const std::bad_alloc&) {

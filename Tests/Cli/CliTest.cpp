@@ -1,8 +1,12 @@
 // The quorvalline command line, run as a user runs it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <unistd.h>
+#include <vector>
 
 #include "CommandRuns.h"
 #include "TestSupport.h"
@@ -126,6 +130,46 @@ TEST(CommandLine, EachCommandAnswersHelpWithItsUsage) {
         }
     }
     EXPECT_NE(all.out.find("[--host aftereffects|premiere]"), std::string::npos) << all.out;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
+}
+
+// Where standard output is the product (info and the help texts), output that was lost fails the command: with one
+// line naming the error, or quietly when its reader went away. Besides its own lines, info shows the plug-in's
+// debug output ("KWT :: ...") on standard error.
+TEST(CommandLine, LostStandardOutputFailsTheCommandsWhoseProductItIs) {
+    const auto isPluginLine = [](const std::string& line) { return line.starts_with("KWT :: "); };
+    for (const std::string command : {"info", "--help", "render --help", "panel --help", "info --help"}) {
+        const Outcome full = run(command + " >/dev/full");
+        EXPECT_EQ(full.status, 1) << command;
+        const std::vector<std::string> lines = linesOf(full.err);
+        EXPECT_EQ(lines.empty() ? "" : lines.back(),
+                  "quorvalline: cannot write the standard output: No space left on device")
+            << command;
+        for (size_t i = 0; i + 1 < lines.size(); ++i) {
+            EXPECT_TRUE(isPluginLine(lines[i])) << command << ": " << lines[i];
+        }
+
+        // A reader that went away: the pipe's reading end is closed before the program starts.
+        const qvtest::TempDir dir;
+        std::vector<std::string> arguments;
+        std::istringstream words(command);
+        for (std::string word; words >> word;) arguments.push_back(word);
+        qvtest::Launch launch(dir.path(), arguments);
+        int pipeEnds[2];
+        ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
+        close(pipeEnds[0]);
+        launch.standardOutput = pipeEnds[1];
+        const Outcome gone = qvtest::runQuorvalline(launch);
+        close(pipeEnds[1]);
+        EXPECT_EQ(gone.status, 1) << command;
+        for (const std::string& line : linesOf(gone.err)) EXPECT_TRUE(isPluginLine(line)) << command << ": " << line;
+    }
 }
 
 // Output names are checked before the plug-in is loaded: nothing is made, not even the plug-in's log.
