@@ -251,8 +251,7 @@ void OutputFiles::commit() {
         hold.commitEnds(false);
         throw;
     }
-    // The names the files took are on disk too; a folder that cannot say so leaves them as they are.
-    for (const int fd : folderFds) ::fsync(fd);
+    const std::string unflushed = flushFolders();
     for (const auto& folder : folders_) folder->run->markCommitted();
     {
         InterruptCleanup::Hold hold;
@@ -268,6 +267,22 @@ void OutputFiles::commit() {
         ::unlinkat(folder.folder.fd(), aside, 0);
     }
     for (const auto& folder : folders_) folder->run->removeLock();
+    if (!unflushed.empty()) throw host::HostError("the files are in place, but " + unflushed);
+}
+
+// The names the files took on disk too: flushes each output folder. Returns what the first refusal says ("the
+// folder 'x' could not be flushed to disk: ..."), or "". A file system that cannot flush a folder at all (EINVAL) is
+// passed over.
+std::string OutputFiles::flushFolders() const {
+    std::string refusal;
+    const auto flush = [&](int fd, const std::string& name) {
+        if (::fsync(fd) == 0) return;
+        if (errno != EINVAL && refusal.empty()) {
+            refusal = "the folder " + host::quoted(name) + " could not be flushed to disk: " + std::strerror(errno);
+        }
+    };
+    for (const auto& folder : folders_) flush(folder->folder.fd(), folder->folder.name());
+    return refusal;
 }
 
 // Every staged file to its final name, in order; on a failure, what was placed is taken back, last first.

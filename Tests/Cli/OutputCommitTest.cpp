@@ -308,4 +308,43 @@ TEST_F(OutputCommit, EveryFileIsOnDiskBeforeItTakesANameAndTheFolderOnceAllHave)
     }
 }
 
+// Once, a folder flush that the disk refused went unsaid: the command ended as if its files would survive a power
+// loss. The outputs are "new/f.png", in a folder the command makes in the test's own, and "kept/f_0.png", which
+// replaces a file. A refusal, of either folder, is said naming the folder, with every file in place and nothing of
+// the command's left; a file system that cannot flush folders at all is passed over.
+TEST_F(OutputCommit, AFolderFlushThatTheDiskRefusesIsSaidWithEveryFileInPlace) {
+    const std::string inPlace = "the files are in place, but the folder '";
+    const std::tuple<std::string, int, std::string> cases[] = {
+        // the folder refusing ("" for every one), the error, what the commit says
+        {"", EIO, inPlace + at("new").string() + "' could not be flushed to disk: Input/output error"},
+        {"kept", EIO, inPlace + at("kept").string() + "' could not be flushed to disk: Input/output error"},
+        {"", EINVAL, ""},
+    };
+    for (const auto& [refusing, failure, message] : cases) {
+        const std::string context = (refusing.empty() ? "every folder" : refusing) + ", error " + std::to_string(failure);
+        earlierRender();
+        const fs::path said = at("said");
+        const ChildEnd end = qvtest::inChild([&] {
+            cli::OutputFiles outputs({{at("new/f.png").string()}, {at("kept/f_0.png").string()}});
+            outputs.stage(0, qvtest::frameOfShade(64 / 255.0f), 8);
+            outputs.stage(1, qvtest::frameOfShade(64 / 255.0f), 8);
+            struct stat folder {};
+            if (!refusing.empty() && ::stat(at(refusing).c_str(), &folder) != 0) return 1;
+            qvtest::faults::arm({.folderFlushFailure = failure, .failingFolder = refusing.empty() ? 0 : folder.st_ino});
+            const std::string failed = qvtest::failureOf([&] { outputs.commit(); });
+            std::ofstream(said) << failed;
+            return 0;
+        });
+        ASSERT_EQ(end.status, 0) << context;
+        EXPECT_EQ(qvtest::readText(said), message) << context;
+        EXPECT_EQ(qvtest::shadeOf(at("new/f.png")), 64 / 255.0f) << context;
+        EXPECT_EQ(qvtest::shadeOf(at("kept/f_0.png")), 64 / 255.0f) << context;
+        for (const char* folder : {"new", "kept", "."}) {
+            EXPECT_EQ(qvtest::hiddenNamesIn(at(folder)), std::vector<std::string>{}) << context << ", in " << folder;
+        }
+        fs::remove_all(at("new"));
+        fs::remove_all(at("kept"));
+    }
+}
+
 }  // namespace
