@@ -308,16 +308,42 @@ TEST_F(OutputCommit, EveryFileIsOnDiskBeforeItTakesANameAndTheFolderOnceAllHave)
     }
 }
 
+// Once, of the folders a command made, only those it wrote into were flushed to disk, never into the folders that
+// hold them: after a power loss, a new folder could be gone with the files in it. Here the outputs make "made",
+// "made/a", "n", "n/x" and "n/x/../sub"; the folders that hold them (the test's own folder, "made" and "n") are
+// flushed by the commit's end, as the output folders are, each folder once.
+TEST_F(OutputCommit, EveryFolderTheCommandMadeIsOnDiskInTheFolderThatHoldsIt) {
+    const fs::path flushCounts = at("flush counts");
+    const ChildEnd end = qvtest::inChild([&] {
+        qvtest::faults::startJournal();
+        cli::OutputFiles outputs({{at("made/a/f_%d.png").string(), 0, 2}, {at("n/x/../sub/b.png").string()}});
+        for (long index = 0; index < 3; ++index) outputs.stage(index, qvtest::frameOfShade(0.5f), 8);
+        outputs.commit();
+        std::map<ino_t, int> flushes;
+        for (const qvtest::faults::Call& call : qvtest::faults::journal()) flushes[call.file] += call.call == "fsync";
+        std::ofstream counts(flushCounts);
+        for (const char* folder : {".", "made", "made/a", "n", "n/sub"}) {
+            struct stat status {};
+            ::stat(at(folder).c_str(), &status);
+            counts << folder << ": " << flushes[status.st_ino] << "\n";
+        }
+        return 0;
+    });
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(qvtest::readText(flushCounts), ".: 1\nmade: 1\nmade/a: 1\nn: 1\nn/sub: 1\n");
+}
+
 // Once, a folder flush that the disk refused went unsaid: the command ended as if its files would survive a power
 // loss. The outputs are "new/f.png", in a folder the command makes in the test's own, and "kept/f_0.png", which
-// replaces a file. A refusal, of either folder, is said naming the folder, with every file in place and nothing of
-// the command's left; a file system that cannot flush folders at all is passed over.
+// replaces a file. A refusal, of any of the three folders, is said naming the folder, with every file in place and
+// nothing of the command's left; a file system that cannot flush folders at all is passed over.
 TEST_F(OutputCommit, AFolderFlushThatTheDiskRefusesIsSaidWithEveryFileInPlace) {
     const std::string inPlace = "the files are in place, but the folder '";
     const std::tuple<std::string, int, std::string> cases[] = {
         // the folder refusing ("" for every one), the error, what the commit says
         {"", EIO, inPlace + at("new").string() + "' could not be flushed to disk: Input/output error"},
         {"kept", EIO, inPlace + at("kept").string() + "' could not be flushed to disk: Input/output error"},
+        {".", EIO, inPlace + dir.path().string() + "' could not be flushed to disk: Input/output error"},
         {"", EINVAL, ""},
     };
     for (const auto& [refusing, failure, message] : cases) {
