@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <pwd.h>
 #include <regex>
 #include <set>
 #include <sys/stat.h>
@@ -370,6 +371,61 @@ TEST_F(OutputCommit, AFolderFlushThatTheDiskRefusesIsSaidWithEveryFileInPlace) {
         }
         fs::remove_all(at("new"));
         fs::remove_all(at("kept"));
+    }
+}
+
+// As root, a command gives each frame the owner of the file it replaces before the frame takes its name. Once, one
+// killed at that moment left that frame, now another user's, for good: the next command removed only its own
+// user's files. Here the commit over files of nobody's is ended as frame 0, then as frame 1, is swapped in (the
+// steps of each: keep the earlier file aside, swap the frame in, remove the name the swap left). With the ended
+// run's lock, a free one of this user's, every file of the run goes whoever owns it, but never the only copy of a
+// replaced file; with a lock of another user's, nothing goes.
+TEST_F(OutputCommit, AnEndedRunsFilesGoWhoeverItGaveThemToUnlessItsLockIsAnotherUsers) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user takes root";
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const uid_t nobodyId = nobody->pw_uid;
+    const gid_t nobodyGroup = nobody->pw_gid;
+    for (const int step : {2, 5}) {
+        for (const bool lockOfAnotherUser : {false, true}) {
+            const std::string context = "ended at step " + std::to_string(step) +
+                                        (lockOfAnotherUser ? ", its lock another user's" : ", its lock free");
+            earlierRender();
+            ASSERT_EQ(chown(at("kept").c_str(), nobodyId, nobodyGroup), 0);
+            for (const auto& entry : fs::directory_iterator(at("kept"))) {
+                ASSERT_EQ(chown(entry.path().c_str(), nobodyId, nobodyGroup), 0);
+            }
+            const ChildEnd end = qvtest::inChild([&] { return commitWith({.endAtStep = step}); });
+            ASSERT_EQ(end.status, qvtest::faults::kEnded) << context;
+            const std::vector<bool> isNew = expectOldOrNew(context);
+            std::string lock;
+            bool framesOfNobodys = false;
+            for (const std::string& name : qvtest::hiddenNamesIn(at("kept"))) {
+                struct stat status {};
+                ASSERT_EQ(lstat(at("kept/" + name).c_str(), &status), 0);
+                if (name.ends_with(".part") && status.st_uid == nobodyId) framesOfNobodys = true;
+                if (name.ends_with(".lock")) lock = name;
+            }
+            ASSERT_TRUE(framesOfNobodys) << context;
+            if (lockOfAnotherUser) {
+                ASSERT_EQ(chown(at("kept/" + lock).c_str(), nobodyId, nobodyGroup), 0);
+            }
+            const std::vector<std::string> before = qvtest::hiddenNamesIn(at("kept"));
+
+            removeFilesOfEndedRuns();
+            EXPECT_EQ(expectOldOrNew(context + ", then cleaned up"), isNew);
+            if (lockOfAnotherUser) {
+                EXPECT_EQ(qvtest::hiddenNamesIn(at("kept")), before) << context;
+            } else {
+                expectEveryReplacedFileKept(isNew, context + ", then cleaned up");
+                size_t onlyCopies = 0;
+                for (int frame = 0; frame < kFrames; ++frame) onlyCopies += replaces(frame) && isNew[size_t(frame)];
+                const std::vector<std::string> left = qvtest::hiddenNamesIn(at("kept"));
+                EXPECT_EQ(left.size(), onlyCopies) << context;
+                for (const std::string& name : left) EXPECT_TRUE(name.ends_with(".old")) << context << ": " << name;
+            }
+            fs::remove_all(at("kept"));
+        }
     }
 }
 
