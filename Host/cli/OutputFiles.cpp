@@ -6,8 +6,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <tuple>
+#include <utility>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -251,8 +253,7 @@ void OutputFiles::commit() {
         hold.commitEnds(false);
         throw;
     }
-    // The names the files took are on disk too; a folder that cannot say so leaves them as they are.
-    for (const int fd : folderFds) ::fsync(fd);
+    const std::string unflushed = flushFolders();
     for (const auto& folder : folders_) folder->run->markCommitted();
     {
         InterruptCleanup::Hold hold;
@@ -268,6 +269,31 @@ void OutputFiles::commit() {
         ::unlinkat(folder.folder.fd(), aside, 0);
     }
     for (const auto& folder : folders_) folder->run->removeLock();
+    if (!unflushed.empty()) throw host::HostError("the files are in place, but " + unflushed);
+}
+
+// The names the files took, and the folders this command made, on disk too: flushes each output folder, then each
+// folder that holds a made one, each folder once. Returns what the first refusal says ("the folder 'x' could not be
+// flushed to disk: ..."), or "". A file system that cannot flush a folder at all (EINVAL) is passed over.
+std::string OutputFiles::flushFolders() const {
+    std::set<std::pair<dev_t, ino_t>> flushed;
+    std::string refusal;
+    // `fd` is the open folder, or -1 with errno saying why it could not be opened.
+    const auto flush = [&](int fd, const std::string& name) {
+        struct stat status {};
+        if (fd >= 0 && ::fstat(fd, &status) == 0 && !flushed.insert({status.st_dev, status.st_ino}).second) return;
+        if (fd >= 0 && ::fsync(fd) == 0) return;
+        if (errno != EINVAL && refusal.empty()) {
+            refusal = "the folder " + host::quoted(name) + " could not be flushed to disk: " + std::strerror(errno);
+        }
+    };
+    for (const auto& folder : folders_) flush(folder->folder.fd(), folder->folder.name());
+    for (const std::string& parent : made_.parents()) {
+        const int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        flush(fd, parent);
+        if (fd >= 0) ::close(fd);
+    }
+    return refusal;
 }
 
 // Every staged file to its final name, in order; on a failure, what was placed is taken back, last first.

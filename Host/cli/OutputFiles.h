@@ -48,9 +48,10 @@ public:
     // once per index. Throws HostError naming the file when it cannot.
     void stage(long index, const host::PixelRows& pixels, int pngDepth);
     // Puts every staged file in place, once all are staged: waits until no other command commits into the same
-    // folders, checks every name again, puts the files in place in order, and flushes the folders to disk. Throws
-    // HostError naming the file that could not be, with every earlier file put back as it was. An interrupt
-    // meanwhile waits for the commit's end (InterruptCleanup).
+    // folders, checks every name again, puts the files in place in order, and flushes to disk the folders and each
+    // folder that holds one this command made. Throws HostError naming the file that could not be, with every
+    // earlier file put back as it was; or, with every file in place and nothing of its own left, naming a folder
+    // that could not be flushed. An interrupt meanwhile waits for the commit's end (InterruptCleanup).
     void commit();
     // An output's file, or its first and last names.
     std::string described(size_t output = 0) const;
@@ -86,6 +87,7 @@ private:
     std::string baseName(long index) const;
     void checkFinalNames() const;
     std::vector<Placement> putInPlace();
+    std::string flushFolders() const;
 
     MadeFolders made_;
     std::vector<std::unique_ptr<Folder>> folders_;  // each folder once, in the order they were opened

@@ -47,6 +47,15 @@ void MadeFolders::removeAll() const noexcept {
     for (auto folder = made_.rbegin(); folder != made_.rend(); ++folder) ::rmdir(folder->c_str());
 }
 
+std::vector<std::string> MadeFolders::parents() const {
+    std::vector<std::string> parents;
+    for (const std::string& folder : made_) {
+        const fs::path parent = fs::path(folder).parent_path();
+        parents.push_back(parent.empty() ? "." : parent.string());
+    }
+    return parents;
+}
+
 OutputFolder::OutputFolder(const std::string& folder, MadeFolders& made) : name_(folder) { open(made); }
 
 OutputFolder::~OutputFolder() { ::close(fd_); }

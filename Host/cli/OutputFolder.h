@@ -12,6 +12,9 @@ namespace cli {
 class MadeFolders {
 public:
     void add(const std::string& folder) { made_.push_back(folder); }
+    // The folders that hold the made ones, by the names the made ones were spelt with ("." for one without a
+    // folder in its name); a folder may be among them under several names.
+    std::vector<std::string> parents() const;
     // Removes them, last made first, where they are empty.
     void removeAll() const noexcept;
 

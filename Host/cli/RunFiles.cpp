@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <optional>
 #include <random>
 #include <regex>
 #include <sys/file.h>
@@ -55,24 +56,28 @@ struct RunFileNames {
     std::vector<std::string> keptAside;  // files that frames replaced
 };
 
-void removeOwnedRegularFile(int folderFd, const std::string& name, uid_t owner, bool onlyWithAnotherName) {
+// Removes the regular file `name`: only one that `onlyOwner` owns, when given, and only one that has another name
+// too, when `onlyWithAnotherName`.
+void removeRegularFile(int folderFd, const std::string& name, std::optional<uid_t> onlyOwner,
+                       bool onlyWithAnotherName) {
     struct stat status {};
-    if (::fstatat(folderFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !isOwnedRegularFile(status, owner)) {
-        return;
-    }
+    if (::fstatat(folderFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)) return;
+    if (onlyOwner && status.st_uid != *onlyOwner) return;
     if (onlyWithAnotherName && status.st_nlink < 2) return;
     ::unlinkat(folderFd, name.c_str(), 0);
 }
 
 // Removes the files of a run that has ended: its lock file is free, or missing (a run's lock exists from before its
-// first file until after its last is gone). The lock is held while the files go, and goes last. The staged files
-// go first, so that a file kept aside that had a second name among them is then seen alone; without the lock,
-// which tells whether the run had put every frame in place, files kept aside stay.
+// first file until after its last is gone). A free lock of `owner`'s own says the files are the run's, whoever owns
+// them (a run by root gives each frame the owner of the file it replaces before the frame takes its name); without
+// the lock, only `owner`'s own staged files go. The lock is held while the files go, and goes last. The staged
+// files go first, so that a file kept aside that had a second name among them is then seen alone; without the
+// lock, which tells whether the run had put every frame in place, files kept aside stay.
 void removeRunIfEnded(int folderFd, const std::string& lockName, const RunFileNames& files, uid_t owner) {
     const int lockFd = ::openat(folderFd, lockName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (lockFd < 0) {
         if (errno != ENOENT) return;  // what cannot be looked at is left alone
-        for (const std::string& file : files.staged) removeOwnedRegularFile(folderFd, file, owner, false);
+        for (const std::string& file : files.staged) removeRegularFile(folderFd, file, owner, false);
         return;
     }
     struct stat lock {};
@@ -80,9 +85,9 @@ void removeRunIfEnded(int folderFd, const std::string& lockName, const RunFileNa
         ::close(lockFd);  // another's, or still running
         return;
     }
-    for (const std::string& file : files.staged) removeOwnedRegularFile(folderFd, file, owner, false);
+    for (const std::string& file : files.staged) removeRegularFile(folderFd, file, std::nullopt, false);
     const bool committed = wasCommitted(lockFd);
-    for (const std::string& file : files.keptAside) removeOwnedRegularFile(folderFd, file, owner, !committed);
+    for (const std::string& file : files.keptAside) removeRegularFile(folderFd, file, std::nullopt, !committed);
     struct stat named {};
     if (::fstatat(folderFd, lockName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == lock.st_ino &&
         named.st_dev == lock.st_dev) {

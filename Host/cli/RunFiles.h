@@ -47,9 +47,10 @@ private:
 };
 
 // Removes, from the open folder, the hidden files of renders that have ended without cleaning up (killed outright):
-// only regular files, only those owned by `owner`, never those of a render whose lock is still held, and never the
-// only copy of a file that a render replaced: a file kept aside goes only when its run had put every frame in
-// place, or when it still has another name.
+// only regular files; those of a run whose lock is a regular file of `owner`'s and free, whoever owns them, or,
+// where a run's lock is gone, only the staged files owned by `owner`; never those of a render whose lock is still
+// held or is another user's, and never the only copy of a file that a render replaced: a file kept aside goes only
+// when its run had put every frame in place, or when it still has another name.
 void removeFilesOfEndedRuns(int folderFd, uid_t owner);
 
 }  // namespace cli

@@ -162,7 +162,14 @@ int openat(int fd, const char* name, int flags, ...) {
 int fsync(int fd) {
     static const auto real = systemCall<int (*)(int)>("fsync");
     struct stat status {};
-    if (journaling.load() && ::fstat(fd, &status) == 0) note("fsync", "", status.st_ino);
+    const bool known = ::fstat(fd, &status) == 0;
+    if (journaling.load() && known) note("fsync", "", status.st_ino);
+    const bool refused = armed.load() && plan.folderFlushFailure != 0 && known && S_ISDIR(status.st_mode) &&
+                         (plan.failingFolder == 0 || plan.failingFolder == status.st_ino);
+    if (refused) {
+        errno = plan.folderFlushFailure;
+        return -1;
+    }
     return real(fd);
 }
 

@@ -1,8 +1,8 @@
 // The file-system calls of this test program, as the output files make them, with faults put in on request: the
 // program ended, a signal raised, a call failed or paused at a chosen step, file systems without second names or
-// swaps, threads held at a staged file's or a lock's creation, and a journal of the calls. The calls are this
-// program's own definitions of linkat, renameat, renameat2, unlinkat, openat and fsync, which pass through to the
-// system's until a plan is armed.
+// swaps, a disk that refuses to flush folders, threads held at a staged file's or a lock's creation, and a journal
+// of the calls. The calls are this program's own definitions of linkat, renameat, renameat2, unlinkat, openat and
+// fsync, which pass through to the system's until a plan is armed.
 #pragma once
 
 #include <atomic>
@@ -24,6 +24,8 @@ struct Plan {
     int resumeFd = -1;
     bool noSecondNames = false;    // linkat fails with EPERM, as on a file system without hard links
     bool noSwaps = false;          // renameat2 with RENAME_EXCHANGE fails with EINVAL
+    int folderFlushFailure = 0;    // fsync of a folder fails with this error
+    ino_t failingFolder = 0;       // if set, only that of the folder with this inode
 };
 constexpr int kEnded = 99;
 

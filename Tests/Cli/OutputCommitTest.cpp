@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <pwd.h>
 #include <regex>
 #include <set>
 #include <sys/stat.h>
@@ -305,6 +306,126 @@ TEST_F(OutputCommit, EveryFileIsOnDiskBeforeItTakesANameAndTheFolderOnceAllHave)
         EXPECT_EQ(end.status, 0) << context;
         EXPECT_EQ(qvtest::readText(fault), "") << context;
         fs::remove_all(at("kept"));
+    }
+}
+
+// Once, of the folders a command made, only those it wrote into were flushed to disk, never into the folders that
+// hold them: after a power loss, a new folder could be gone with the files in it. Here the outputs make "made",
+// "made/a", "n", "n/x" and "n/x/../sub"; the folders that hold them (the test's own folder, "made" and "n") are
+// flushed by the commit's end, as the output folders are, each folder once.
+TEST_F(OutputCommit, EveryFolderTheCommandMadeIsOnDiskInTheFolderThatHoldsIt) {
+    const fs::path flushCounts = at("flush counts");
+    const ChildEnd end = qvtest::inChild([&] {
+        qvtest::faults::startJournal();
+        cli::OutputFiles outputs({{at("made/a/f_%d.png").string(), 0, 2}, {at("n/x/../sub/b.png").string()}});
+        for (long index = 0; index < 3; ++index) outputs.stage(index, qvtest::frameOfShade(0.5f), 8);
+        outputs.commit();
+        std::map<ino_t, int> flushes;
+        for (const qvtest::faults::Call& call : qvtest::faults::journal()) flushes[call.file] += call.call == "fsync";
+        std::ofstream counts(flushCounts);
+        for (const char* folder : {".", "made", "made/a", "n", "n/sub"}) {
+            struct stat status {};
+            ::stat(at(folder).c_str(), &status);
+            counts << folder << ": " << flushes[status.st_ino] << "\n";
+        }
+        return 0;
+    });
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(qvtest::readText(flushCounts), ".: 1\nmade: 1\nmade/a: 1\nn: 1\nn/sub: 1\n");
+}
+
+// Once, a folder flush that the disk refused went unsaid: the command ended as if its files would survive a power
+// loss. The outputs are "new/f.png", in a folder the command makes in the test's own, and "kept/f_0.png", which
+// replaces a file. A refusal, of any of the three folders, is said naming the folder, with every file in place and
+// nothing of the command's left; a file system that cannot flush folders at all is passed over.
+TEST_F(OutputCommit, AFolderFlushThatTheDiskRefusesIsSaidWithEveryFileInPlace) {
+    const std::string inPlace = "the files are in place, but the folder '";
+    const std::tuple<std::string, int, std::string> cases[] = {
+        // the folder refusing ("" for every one), the error, what the commit says
+        {"", EIO, inPlace + at("new").string() + "' could not be flushed to disk: Input/output error"},
+        {"kept", EIO, inPlace + at("kept").string() + "' could not be flushed to disk: Input/output error"},
+        {".", EIO, inPlace + dir.path().string() + "' could not be flushed to disk: Input/output error"},
+        {"", EINVAL, ""},
+    };
+    for (const auto& [refusing, failure, message] : cases) {
+        const std::string context = (refusing.empty() ? "every folder" : refusing) + ", error " + std::to_string(failure);
+        earlierRender();
+        const fs::path said = at("said");
+        const ChildEnd end = qvtest::inChild([&] {
+            cli::OutputFiles outputs({{at("new/f.png").string()}, {at("kept/f_0.png").string()}});
+            outputs.stage(0, qvtest::frameOfShade(64 / 255.0f), 8);
+            outputs.stage(1, qvtest::frameOfShade(64 / 255.0f), 8);
+            struct stat folder {};
+            if (!refusing.empty() && ::stat(at(refusing).c_str(), &folder) != 0) return 1;
+            qvtest::faults::arm({.folderFlushFailure = failure, .failingFolder = refusing.empty() ? 0 : folder.st_ino});
+            const std::string failed = qvtest::failureOf([&] { outputs.commit(); });
+            std::ofstream(said) << failed;
+            return 0;
+        });
+        ASSERT_EQ(end.status, 0) << context;
+        EXPECT_EQ(qvtest::readText(said), message) << context;
+        EXPECT_EQ(qvtest::shadeOf(at("new/f.png")), 64 / 255.0f) << context;
+        EXPECT_EQ(qvtest::shadeOf(at("kept/f_0.png")), 64 / 255.0f) << context;
+        for (const char* folder : {"new", "kept", "."}) {
+            EXPECT_EQ(qvtest::hiddenNamesIn(at(folder)), std::vector<std::string>{}) << context << ", in " << folder;
+        }
+        fs::remove_all(at("new"));
+        fs::remove_all(at("kept"));
+    }
+}
+
+// As root, a command gives each frame the owner of the file it replaces before the frame takes its name. Once, one
+// killed at that moment left that frame, now another user's, for good: the next command removed only its own
+// user's files. Here the commit over files of nobody's is ended as frame 0, then as frame 1, is swapped in (the
+// steps of each: keep the earlier file aside, swap the frame in, remove the name the swap left). With the ended
+// run's lock, a free one of this user's, every file of the run goes whoever owns it, but never the only copy of a
+// replaced file; with a lock of another user's, nothing goes.
+TEST_F(OutputCommit, AnEndedRunsFilesGoWhoeverItGaveThemToUnlessItsLockIsAnotherUsers) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user takes root";
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const uid_t nobodyId = nobody->pw_uid;
+    const gid_t nobodyGroup = nobody->pw_gid;
+    for (const int step : {2, 5}) {
+        for (const bool lockOfAnotherUser : {false, true}) {
+            const std::string context = "ended at step " + std::to_string(step) +
+                                        (lockOfAnotherUser ? ", its lock another user's" : ", its lock free");
+            earlierRender();
+            ASSERT_EQ(chown(at("kept").c_str(), nobodyId, nobodyGroup), 0);
+            for (const auto& entry : fs::directory_iterator(at("kept"))) {
+                ASSERT_EQ(chown(entry.path().c_str(), nobodyId, nobodyGroup), 0);
+            }
+            const ChildEnd end = qvtest::inChild([&] { return commitWith({.endAtStep = step}); });
+            ASSERT_EQ(end.status, qvtest::faults::kEnded) << context;
+            const std::vector<bool> isNew = expectOldOrNew(context);
+            std::string lock;
+            bool framesOfNobodys = false;
+            for (const std::string& name : qvtest::hiddenNamesIn(at("kept"))) {
+                struct stat status {};
+                ASSERT_EQ(lstat(at("kept/" + name).c_str(), &status), 0);
+                if (name.ends_with(".part") && status.st_uid == nobodyId) framesOfNobodys = true;
+                if (name.ends_with(".lock")) lock = name;
+            }
+            ASSERT_TRUE(framesOfNobodys) << context;
+            if (lockOfAnotherUser) {
+                ASSERT_EQ(chown(at("kept/" + lock).c_str(), nobodyId, nobodyGroup), 0);
+            }
+            const std::vector<std::string> before = qvtest::hiddenNamesIn(at("kept"));
+
+            removeFilesOfEndedRuns();
+            EXPECT_EQ(expectOldOrNew(context + ", then cleaned up"), isNew);
+            if (lockOfAnotherUser) {
+                EXPECT_EQ(qvtest::hiddenNamesIn(at("kept")), before) << context;
+            } else {
+                expectEveryReplacedFileKept(isNew, context + ", then cleaned up");
+                size_t onlyCopies = 0;
+                for (int frame = 0; frame < kFrames; ++frame) onlyCopies += replaces(frame) && isNew[size_t(frame)];
+                const std::vector<std::string> left = qvtest::hiddenNamesIn(at("kept"));
+                EXPECT_EQ(left.size(), onlyCopies) << context;
+                for (const std::string& name : left) EXPECT_TRUE(name.ends_with(".old")) << context << ": " << name;
+            }
+            fs::remove_all(at("kept"));
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -311,8 +312,10 @@ TEST_F(OutputFilesTest, FramesStagedFromSeveralThreadsGoInPlaceInOneCommit) {
 
 // The files of renders killed outright: what was staged goes once the run's lock is free or gone; a file that a
 // run kept aside goes only when it is no one's only copy: the run had put every frame in place (its lock says so),
-// or the file has another name. Nothing goes while another render holds its lock, and nothing of another user's or
-// that is not a regular file.
+// or the file has another name. Nothing goes while another render holds its lock, nothing of a run whose lock is
+// another user's, and nothing that is not a regular file. A free lock of this user's lets the run's files go
+// whoever owns them (as root, a run gives its frames the owners of the files they replace); without the lock, only
+// this user's own staged files go.
 TEST_F(OutputFilesTest, TheHiddenFilesOfEndedRunsGoButNeverTheOnlyCopyOfAReplacedFile) {
     const char* ended[] = {
         ".quorvalline-11-0000000a.lock", ".quorvalline-11-0000000a-0.part", ".quorvalline-11-0000000a-4.old",
@@ -323,8 +326,24 @@ TEST_F(OutputFilesTest, TheHiddenFilesOfEndedRunsGoButNeverTheOnlyCopyOfAReplace
                           ".quorvalline-12-0000000b-1.old",  // its lock, which would say, is gone
                           ".quorvalline-13-0000000c.lock", ".quorvalline-13-0000000c-0.part",  // still running
                           ".quorvalline-notes", "frame.png"};
+    // Files of nobody's, made only as root.
+    std::vector<std::string> endedOfNobodys, keptOfNobodys;
+    if (geteuid() == 0) {
+        endedOfNobodys = {".quorvalline-11-0000000a-1.part", ".quorvalline-15-0000000e-2.old"};
+        keptOfNobodys = {".quorvalline-11-0000000a-5.old",                                    // the only copy
+                         ".quorvalline-12-0000000b-3.part",                                   // its lock is gone
+                         ".quorvalline-16-0000000f.lock", ".quorvalline-16-0000000f-0.part"};  // nobody's run
+    }
     for (const char* name : ended) std::ofstream(at(name)) << "";
     for (const char* name : kept) std::ofstream(at(name)) << "";
+    const passwd* nobody = getpwnam("nobody");
+    for (const std::vector<std::string>* names : {&endedOfNobodys, &keptOfNobodys}) {
+        for (const std::string& name : *names) {
+            std::ofstream(at(name)) << "";
+            ASSERT_NE(nobody, nullptr);
+            ASSERT_EQ(chown(at(name).c_str(), nobody->pw_uid, nobody->pw_gid), 0) << name;
+        }
+    }
     std::ofstream(at(".quorvalline-15-0000000e.lock")) << "committed\n";
     // Kept aside, but the render ended before it replaced the file: the file still has its own name.
     fs::remove(at(".quorvalline-11-0000000a-4.old"));
@@ -341,6 +360,7 @@ TEST_F(OutputFilesTest, TheHiddenFilesOfEndedRunsGoButNeverTheOnlyCopyOfAReplace
     cli::removeFilesOfEndedRuns(folder, geteuid());
     std::vector<std::string> left(std::begin(kept), std::end(kept));
     left.push_back(".quorvalline-14-0000000d-1.part");
+    left.insert(left.end(), keptOfNobodys.begin(), keptOfNobodys.end());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(namesIn(dir.path()), left);
     close(folder);

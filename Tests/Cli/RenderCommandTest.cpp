@@ -5,6 +5,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -340,6 +341,44 @@ TEST_F(RenderCommand, AReaderThatGoesAwayLeavesNoPartOfTheRunBehind) {
     std::vector<std::string> frames;
     for (int frame = 0; frame < 10; ++frame) frames.push_back("f_000" + std::to_string(frame) + ".png");
     EXPECT_EQ(leftovers(at("new")), frames);
+}
+
+// Once, a render whose disk refused to flush the output folder exited 0 and said nothing, its frame perhaps lost at
+// a power loss. Here a preloaded library makes every folder's fsync fail: with EIO, the refusal is said on one line
+// naming the folder, with the frame in place, and the status is 1; with EINVAL (a file system that cannot flush
+// folders) it is passed over.
+TEST_F(RenderCommand, AFolderFlushThatTheDiskRefusesIsSaidWithTheFrameInPlace) {
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    const std::pair<std::string, int> cases[] = {{"EIO", 1}, {"EINVAL", 0}};
+    for (const auto& [error, status] : cases) {
+        SCOPED_TRACE(error);
+        qvtest::Launch launch(dir.path(), {"render", "--framework", "cpu", "--size", "64x36", "--output", "new/f.png"});
+        // AddressSanitizer's runtime otherwise refuses to start after a preloaded library.
+        launch.environment = {{"LD_PRELOAD", QV_FOLDER_FLUSH_REFUSAL},
+                              {"QV_FOLDER_FLUSH_ERROR", error},
+                              {"ASAN_OPTIONS", std::string(sanitizerOptions ? sanitizerOptions : "") +
+                                                   ":verify_asan_link_order=0"}};
+        const Outcome r = qvtest::runQuorvalline(launch);
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.status, status) << r.err;
+        std::vector<std::string> errors;
+        std::istringstream said(r.err);
+        for (std::string line; std::getline(said, line);) {
+            if (line.starts_with("quorvalline: ")) errors.push_back(line);
+        }
+        if (status == 1) {
+            ASSERT_EQ(errors.size(), 1u) << r.err;
+            EXPECT_NE(errors[0].find("the folder 'new' could not be flushed to disk: Input/output error"),
+                      std::string::npos)
+                << errors[0];
+        } else {
+            EXPECT_EQ(errors, std::vector<std::string>{});
+        }
+        EXPECT_EQ(qvtest::readText(at("new/f.png")).substr(0, 4), "\x89PNG");
+        EXPECT_EQ(hiddenRenderFiles(at("new")), std::vector<std::string>{});
+        EXPECT_EQ(hiddenRenderFiles(dir.path()), std::vector<std::string>{});
+        fs::remove_all(at("new"));
+    }
 }
 
 }  // namespace
