@@ -1,10 +1,10 @@
 // The command itself: `quorvalline render` run as a user runs it, in a child process, from its start to its end.
 // Run from a build: build/Bench/Render/qv_sequence_bench.
-//   Sequence: --size 1920x1080 --frames 24 --output f_%02d.png (Default preset), per framework: the time per frame
-//             (ms_per_frame), frames per second and x_ceiling, the time per frame over the speed ceiling's
-//             (CeilingYardstick, timed in this run on the sequence's last frame). A first run, outside the timing,
-//             builds the kernels; its last frame is compared with the ceiling's, and where they differ the benchmark
-//             fails, with no ratio.
+//   Sequence: --size 1920x1080 --frames 24 --output frames/f_%02d.png (Default preset; the render makes the folder),
+//             per framework: the time per frame (ms_per_frame), frames per second and x_ceiling, the time per frame
+//             over the speed ceiling's (CeilingYardstick, timed in this run on the sequence's last frame). A first
+//             run, outside the timing, builds the kernels; its last frame is compared with the ceiling's, and where
+//             they differ the benchmark fails, with no ratio.
 //   Peak8K:   one 7680 x 4320 frame per framework and host mode: the largest resident memory (peak_MB) and x_goal,
 //             that over three float frames (531 MB each) and 200 MB.
 #include <benchmark/benchmark.h>
@@ -66,14 +66,14 @@ Run runCommand(const std::vector<std::string>& arguments, benchmark::State& stat
 void Sequence(benchmark::State& state, const char* framework) {
     constexpr int kFrames = 24;
     const std::vector<std::string> arguments{"--size", "1920x1080", "--frames", std::to_string(kFrames),
-                                             "--output", "f_%02d.png", "--framework", framework};
+                                             "--output", "frames/f_%02d.png", "--framework", framework};
     const host::InputLayer card(host::makeTestCard(1920, 1080));  // the command's picture
     CeilingYardstick ceiling(card.rows());
     const double lastSeconds = (kFrames - 1) / CeilingYardstick::kFramesPerSecond;
     std::optional<std::string> mismatch;
     runCommand(arguments, state, [&](const fs::path& folder) {
         ceiling.frameMs(lastSeconds);  // the ceiling's render of the same frame
-        const std::string lastFrame = "f_" + std::to_string(kFrames - 1) + ".png";
+        const std::string lastFrame = "frames/f_" + std::to_string(kFrames - 1) + ".png";
         mismatch = ceiling.mismatch(host::readImage(folder / lastFrame), 1.0f / 255);
     });
     if (mismatch) state.SkipWithError(mismatch->c_str());
