@@ -93,6 +93,13 @@ protected:
     qvtest::TempDir dir;
     fs::path at(const std::string& name) const { return dir.path() / name; }
     std::string pattern() const { return at("new/f_%d.png").string(); }
+    // The three files of the pattern hold the new frames, and nothing hidden is left beside them.
+    void expectEveryFileNew() const {
+        for (const char* name : {"new/f_0.png", "new/f_1.png", "new/f_2.png"}) {
+            EXPECT_EQ(qvtest::shadeOf(at(name)), 128 / 255.0f) << name;
+        }
+        EXPECT_EQ(qvtest::hiddenNamesIn(at("new")), std::vector<std::string>{});
+    }
 };
 
 // Ctrl-C, then a closed terminal's SIGHUP or a SIGTERM while the first cleanup runs, once hung the run for good:
@@ -164,10 +171,7 @@ TEST_F(InterruptCleanupTest, ASignalDuringACommitIsToldAfterTheFilesOrEndsTheRun
     const ChildEnd completed = commitInterrupted({.signalAtStep = 2, .signal = SIGINT});
     EXPECT_EQ(completed.signal, 0);
     EXPECT_EQ(completed.status, 0);
-    for (const char* name : {"new/f_0.png", "new/f_1.png", "new/f_2.png"}) {
-        EXPECT_EQ(qvtest::shadeOf(at(name)), 128 / 255.0f) << name;
-    }
-    EXPECT_EQ(qvtest::hiddenNamesIn(at("new")), std::vector<std::string>{});
+    expectEveryFileNew();
 
     // The commit fails: what it placed is taken back, and the run ends by the signal.
     fs::remove_all(at("new"));
@@ -268,10 +272,7 @@ TEST_F(InterruptCleanupTest, ASignalOnAnyThreadDuringACommitWaitsForItsEndHoweve
     const ChildEnd end = qvtest::waitForChild(child);
     EXPECT_EQ(end.signal, 0);
     EXPECT_EQ(end.status, 0);
-    for (const char* name : {"new/f_0.png", "new/f_1.png", "new/f_2.png"}) {
-        EXPECT_EQ(qvtest::shadeOf(at(name)), 128 / 255.0f) << name;
-    }
-    EXPECT_EQ(qvtest::hiddenNamesIn(at("new")), std::vector<std::string>{});
+    expectEveryFileNew();
     for (int* fds : {paused, resume, signalNow, raised}) {
         close(fds[0]);
         close(fds[1]);
@@ -309,10 +310,7 @@ TEST_F(InterruptCleanupTest, NoLibrarysHandlerRunsForSignalsThatComeBackToBackDu
         const ChildEnd end = qvtest::waitForChild(child);
         EXPECT_EQ(end.signal, 0);
         EXPECT_EQ(end.status, 0);
-        for (const char* name : {"new/f_0.png", "new/f_1.png", "new/f_2.png"}) {
-            EXPECT_EQ(qvtest::shadeOf(at(name)), 128 / 255.0f) << name;
-        }
-        EXPECT_EQ(qvtest::hiddenNamesIn(at("new")), std::vector<std::string>{});
+        expectEveryFileNew();
         for (int* fds : {paused, resume}) {
             close(fds[0]);
             close(fds[1]);
@@ -342,9 +340,7 @@ TEST_F(InterruptCleanupTest, ASignalIgnoredAtTheStartStaysWithoutEffectWhateverH
         });
         EXPECT_EQ(end.signal, 0);
         EXPECT_EQ(end.status, 0);
-        for (const char* name : {"new/f_0.png", "new/f_1.png", "new/f_2.png"}) {
-            EXPECT_EQ(qvtest::shadeOf(at(name)), 128 / 255.0f) << name;
-        }
+        expectEveryFileNew();
     }
 }
 
