@@ -10,7 +10,9 @@
 //     that the interrupt came after ("interrupted by SIGINT after the files were in place");
 //   - exiting: as the program exits, a signal that came meanwhile is acted on once more, and a noted one is said if
 //     the command did not; until the process is gone, later signals are acted on as they come.
-// A signal ignored when the program started (nohup's SIGHUP, a background job's SIGINT) stays without effect.
+// A signal ignored when the program started (nohup's SIGHUP, a background job's SIGINT) stays without effect. A
+// signal sent to one thread by its id (tgkill), rather than to the process as kill, Ctrl-C and a terminal's hangup
+// send it, stays pending on that thread.
 #pragma once
 
 #include <mutex>
