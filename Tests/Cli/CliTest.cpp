@@ -132,13 +132,6 @@ TEST(CommandLine, EachCommandAnswersHelpWithItsUsage) {
     EXPECT_NE(all.out.find("[--host aftereffects|premiere]"), std::string::npos) << all.out;
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) lines.push_back(line);
-    return lines;
-}
-
 // Where standard output is the product (info and the help texts), output that was lost fails the command: with one
 // line naming the error, or quietly when its reader went away. Besides its own lines, info shows the plug-in's
 // debug output ("KWT :: ...") on standard error.
@@ -147,7 +140,7 @@ TEST(CommandLine, LostStandardOutputFailsTheCommandsWhoseProductItIs) {
     for (const std::string command : {"info", "--help", "render --help", "panel --help", "info --help"}) {
         const Outcome full = run(command + " >/dev/full");
         EXPECT_EQ(full.status, 1) << command;
-        const std::vector<std::string> lines = linesOf(full.err);
+        const std::vector<std::string> lines = qvtest::linesOf(full.err);
         EXPECT_EQ(lines.empty() ? "" : lines.back(),
                   "quorvalline: cannot write the standard output: No space left on device")
             << command;
@@ -168,7 +161,7 @@ TEST(CommandLine, LostStandardOutputFailsTheCommandsWhoseProductItIs) {
         const Outcome gone = qvtest::runQuorvalline(launch);
         close(pipeEnds[1]);
         EXPECT_EQ(gone.status, 1) << command;
-        for (const std::string& line : linesOf(gone.err)) EXPECT_TRUE(isPluginLine(line)) << command << ": " << line;
+        for (const std::string& line : qvtest::linesOf(gone.err)) EXPECT_TRUE(isPluginLine(line)) << command << ": " << line;
     }
 }
 

@@ -129,14 +129,19 @@ std::vector<std::string> hiddenRenderFiles(const fs::path& folder) {
     return names;
 }
 
-bool waitForStagedFrame(const fs::path& folder) {
-    for (int tries = 0; tries < 3000; ++tries) {
-        for (const std::string& name : hiddenRenderFiles(folder)) {
-            if (name.ends_with(".part")) return true;
-        }
+bool waitFor(const std::function<bool()>& done) {
+    for (int tries = 0; tries < 6000; ++tries) {
+        if (done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
+}
+
+bool waitForStagedFrame(const fs::path& folder) {
+    return waitFor([&] {
+        const std::vector<std::string> names = hiddenRenderFiles(folder);
+        return std::any_of(names.begin(), names.end(), [](const std::string& name) { return name.ends_with(".part"); });
+    });
 }
 
 std::vector<std::string> leftovers(const fs::path& folder) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
@@ -64,7 +65,9 @@ Outcome runQuorvalline(const std::filesystem::path& folder, const std::string& a
 
 // The hidden files a render keeps in `folder` while it runs (".quorvalline-..."), in the folder's order.
 std::vector<std::string> hiddenRenderFiles(const std::filesystem::path& folder);
-// Waits (up to a generous bound) until a render has staged a frame in `folder`; false if none came.
+// Waits (up to a generous bound, a minute) until `done()`; false if it never was.
+bool waitFor(const std::function<bool()>& done);
+// Waits until a render has staged a frame in `folder`; false if none came.
 bool waitForStagedFrame(const std::filesystem::path& folder);
 
 // The names in `folder` that a run could have left, sorted: all but the plug-in's log folders, PoCL's cache and a

@@ -9,7 +9,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -82,9 +81,7 @@ std::string noteOf(int signal) {
 void waitUntilTaken(pid_t child, int signal) {
     const fs::path status = "/proc/" + std::to_string(child) + "/status";
     waitUntil([&] {
-        siginfo_t ended{};
-        const bool gone = waitid(P_PID, id_t(child), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid != 0;
-        return gone || !qvtest::hasSignal(qvtest::signalSet(status, "ShdPnd"), signal);
+        return qvtest::hasEnded(child) || !qvtest::hasSignal(qvtest::signalSet(status, "ShdPnd"), signal);
     });
 }
 
@@ -265,9 +262,7 @@ TEST_F(InterruptCleanupTest, ASignalOnAnyThreadDuringACommitWaitsForItsEndHoweve
     ASSERT_EQ(write(signalNow[1], &byte, 1), 1);
     ASSERT_EQ(read(raised[0], &byte, 1), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    siginfo_t ended{};
-    ASSERT_EQ(waitid(P_PID, id_t(child), &ended, WEXITED | WNOHANG | WNOWAIT), 0);
-    EXPECT_EQ(ended.si_pid, 0) << "the run ended in the middle of its commit";
+    EXPECT_FALSE(qvtest::hasEnded(child)) << "the run ended in the middle of its commit";
     ASSERT_EQ(write(resume[1], &byte, 1), 1);
     const ChildEnd end = qvtest::waitForChild(child);
     EXPECT_EQ(end.signal, 0);

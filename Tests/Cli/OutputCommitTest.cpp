@@ -13,7 +13,6 @@
 #include <regex>
 #include <set>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -160,8 +159,7 @@ TEST_F(OutputCommit, CommitsIntoOneFolderTakeTurnsSoAFailingOneTakesBackOnlyItsO
             const bool waiting = line.find("-> FLOCK") != std::string::npos;
             if (waiting && line.find(" " + std::to_string(other) + " ") != std::string::npos) return true;
         }
-        siginfo_t ended{};
-        return waitid(P_PID, id_t(other), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == other;
+        return qvtest::hasEnded(other);
     });
     ASSERT_EQ(write(resume[1], &byte, 1), 1);
     EXPECT_EQ(qvtest::waitForChild(failing).status, 1);

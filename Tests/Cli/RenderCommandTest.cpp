@@ -362,8 +362,7 @@ TEST_F(RenderCommand, AFolderFlushThatTheDiskRefusesIsSaidWithTheFrameInPlace) {
         EXPECT_EQ(r.signal, 0);
         EXPECT_EQ(r.status, status) << r.err;
         std::vector<std::string> errors;
-        std::istringstream said(r.err);
-        for (std::string line; std::getline(said, line);) {
+        for (const std::string& line : qvtest::linesOf(r.err)) {
             if (line.starts_with("quorvalline: ")) errors.push_back(line);
         }
         if (status == 1) {

@@ -29,21 +29,6 @@ using qvtest::waitForStagedFrame;
 
 constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
 
-bool hasEnded(pid_t pid) {
-    siginfo_t state{};
-    return waitid(P_PID, id_t(pid), &state, WEXITED | WNOHANG | WNOWAIT) != 0 || state.si_pid != 0;
-}
-
-// Waits (up to a generous bound) until `done()`.
-template <typename Done>
-bool waitFor(Done done) {
-    for (int tries = 0; tries < 6000; ++tries) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 // Fills the pipe whose writing end is `fd` to the brim: a write into it then waits until the pipe is read.
 void fill(int fd) {
     const int flags = fcntl(fd, F_GETFL);
@@ -141,8 +126,8 @@ TEST_F(RenderSignals, ASignalIgnoredAtTheStartStaysWithoutEffectThroughTheGPUsSe
         launch.ignoredSignals = {signal};
         qvtest::RunningCommand render(launch);
         const fs::path status = "/proc/" + std::to_string(render.pid()) + "/status";
-        ASSERT_TRUE(waitFor([&] { return qvtest::hasSignal(qvtest::signalSet(status, "SigIgn"), signal); }));
-        while (!hasEnded(render.pid())) {
+        ASSERT_TRUE(qvtest::waitFor([&] { return qvtest::hasSignal(qvtest::signalSet(status, "SigIgn"), signal); }));
+        while (!qvtest::hasEnded(render.pid())) {
             kill(render.pid(), signal);
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
@@ -187,7 +172,7 @@ TEST_F(RenderSignals, ASignalAsTheRenderSaysItIsDoneIsOnlyNoted) {
         launch.standardError = pipe[1];
         qvtest::RunningCommand render(launch);
         close(pipe[1]);
-        ASSERT_TRUE(waitFor([&] { return writesToStandardError(render.pid()) || hasEnded(render.pid()); }));
+        ASSERT_TRUE(qvtest::waitFor([&] { return writesToStandardError(render.pid()) || qvtest::hasEnded(render.pid()); }));
         EXPECT_EQ(qvtest::readText(at("new.png")).substr(0, 4), "\x89PNG");
         EXPECT_EQ(qvtest::hiddenRenderFiles(dir.path()), std::vector<std::string>{});
         kill(render.pid(), signal);

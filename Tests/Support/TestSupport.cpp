@@ -6,7 +6,9 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <sstream>
 #include <stdexcept>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "Win32StandIn.h"
@@ -88,8 +90,10 @@ std::string DebugOutputCapture::joined() const {
     return all;
 }
 
-std::vector<std::string> readLines(const fs::path& file) {
-    std::ifstream in(file);
+std::vector<std::string> readLines(const fs::path& file) { return linesOf(readText(file)); }
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::istringstream in(text);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
@@ -108,6 +112,11 @@ uint64_t signalSet(const fs::path& statusFile, const std::string& field) {
 }
 
 bool hasSignal(uint64_t set, int signal) { return (set >> (signal - 1)) & 1u; }
+
+bool hasEnded(pid_t child) {
+    siginfo_t state{};
+    return ::waitid(P_PID, id_t(child), &state, WEXITED | WNOHANG | WNOWAIT) != 0 || state.si_pid != 0;
+}
 
 std::string withoutTimeStamp(const std::string& line) {
     static const std::regex stamp(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} )");

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace qvtest {
@@ -77,6 +78,7 @@ private:
 };
 
 std::vector<std::string> readLines(const std::filesystem::path& file);
+std::vector<std::string> linesOf(const std::string& text);
 std::string readText(const std::filesystem::path& file);
 
 // A log file line without its "YYYY-MM-DD HH:MM:SS " time stamp; throws when the stamp is malformed.
@@ -87,5 +89,8 @@ std::string withoutTimeStamp(const std::string& line);
 // 0 when the file or the field is not there (the process has ended).
 uint64_t signalSet(const std::filesystem::path& statusFile, const std::string& field);
 bool hasSignal(uint64_t set, int signal);
+
+// Whether the child process has ended (it is left to be waited for), or is no child of this process.
+bool hasEnded(pid_t child);
 
 }  // namespace qvtest
