@@ -148,7 +148,7 @@ std::vector<std::string> leftovers(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        const bool ours = name == "Vantorell" || name == "Desktop" || name == ".cache" || name == "input.png";
+        const bool ours = name == "Vantorell" || name == "Desktop" || name == "input.png";
         if (!ours) names.push_back(name);
     }
     std::sort(names.begin(), names.end());

@@ -121,8 +121,10 @@ TEST_F(RenderSignals, EveryThreadOfAGPURenderKeepsTheInterruptSignalsBlocked) {
 TEST_F(RenderSignals, ASignalIgnoredAtTheStartStaysWithoutEffectThroughTheGPUsSetUp) {
     for (const int signal : {SIGHUP, SIGINT}) {
         SCOPED_TRACE(strsignal(signal));
-        fs::remove_all(at(".cache"));  // PoCL's kernel cache: the kernels are compiled again
+        const fs::path kernelCache = at("kernels " + std::to_string(signal));  // empty: the kernels are compiled
+        fs::create_directory(kernelCache);
         qvtest::Launch launch(dir.path(), {"render", "--size", "64x36", "--frames", "3", "--output", "out/f_%d.png"});
+        launch.environment = {{"POCL_CACHE_DIR", kernelCache.string()}};
         launch.ignoredSignals = {signal};
         qvtest::RunningCommand render(launch);
         const fs::path status = "/proc/" + std::to_string(render.pid()) + "/status";
