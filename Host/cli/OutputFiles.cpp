@@ -10,11 +10,11 @@
 #include <stdexcept>
 #include <tuple>
 #include <utility>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "FilePlacement.h"
+#include "FolderLocks.h"
 #include "HostError.h"
 #include "Render/ImageFiles.h"
 #include "ShownText.h"
@@ -54,28 +54,6 @@ ino_t writeStaged(int fd, const host::PixelRows& pixels, int pngDepth) {
     if (error != 0) throw host::HostError(std::strerror(error));
     return status.st_ino;
 }
-
-// Holds the folders' locks, taken in the folders' order (the same in every command), for as long as it lives:
-// commits into one folder happen one after another. Other commands' locks are waited for.
-class FolderLocks {
-public:
-    explicit FolderLocks(const std::vector<int>& folderFds) {
-        for (const int fd : folderFds) {
-            while (::flock(fd, LOCK_EX) != 0) {
-                if (errno != EINTR) throw host::HostError(std::strerror(errno));
-            }
-            locked_.push_back(fd);
-        }
-    }
-    ~FolderLocks() {
-        for (const int fd : locked_) ::flock(fd, LOCK_UN);
-    }
-    FolderLocks(const FolderLocks&) = delete;
-    FolderLocks& operator=(const FolderLocks&) = delete;
-
-private:
-    std::vector<int> locked_;
-};
 
 }  // namespace
 
@@ -230,10 +208,10 @@ void OutputFiles::stage(long index, const host::PixelRows& pixels, int pngDepth)
 }
 
 void OutputFiles::commit() {
-    std::vector<int> folderFds;
-    for (const Folder* folder : lockOrder_) folderFds.push_back(folder->folder.fd());
+    std::vector<FolderToLock> folders;
+    for (const Folder* folder : lockOrder_) folders.push_back({folder->folder.fd(), folder->folder.name()});
     // Taken before the commit begins: a signal while another command commits ends this one as at any other time.
-    const FolderLocks locks(folderFds);
+    const FolderLocks locks(folders);
     {
         InterruptCleanup::Hold hold;
         const std::lock_guard<std::mutex> lock(mutex_);

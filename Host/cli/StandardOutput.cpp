@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <iostream>
 #include <streambuf>
 #include <string>
@@ -20,6 +21,10 @@ namespace {
 class CheckedOutputBuffer : public std::streambuf {
 public:
     int error() const { return error_; }
+    // Drops all output from now on, failed with `error`.
+    void fail(int error) {
+        if (error_ == 0) error_ = error;
+    }
 
 protected:
     std::streamsize xsputn(const char* text, std::streamsize count) override {
@@ -66,6 +71,7 @@ CheckedOutputBuffer* checkedBuffer = nullptr;
 
 void installCheckedStandardOutput() {
     checkedBuffer = new CheckedOutputBuffer;
+    if (::fcntl(1, F_GETFD) == -1 && errno == EBADF) checkedBuffer->fail(EBADF);
     std::cout.rdbuf(checkedBuffer);
 }
 

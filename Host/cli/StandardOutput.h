@@ -12,7 +12,9 @@ struct StandardOutputReaderGone : std::exception {
     const char* what() const noexcept override { return "the reader of the standard output went away"; }
 };
 
-// Makes std::cout write through the checked buffer: once, before anything is written to it.
+// Makes std::cout write through the checked buffer: once, before anything is written to it, and before the standard
+// streams are prepared (StandardStreams.h). A standard output that was closed at the start counts as failed from the
+// start ("Bad file descriptor"): what is written to it is lost, though /dev/null takes its number later.
 void installCheckedStandardOutput();
 
 // Called once everything is written: flushes std::cout and stdio's stdout, and checks that standard output would

@@ -40,8 +40,8 @@ int main(int argc, char** argv) {
     try {
         // First, before any thread starts or any module loads: they all keep the interrupt signals blocked.
         cli::InterruptCleanup::install();
+        cli::installCheckedStandardOutput();  // sees whether standard output was closed at the start
         cli::prepareStandardStreams();
-        cli::installCheckedStandardOutput();
         const std::vector<std::string> args(argv + 1, argv + argc);
         if (args.empty()) {
             printUsage(std::cerr);

@@ -133,19 +133,23 @@ TEST(CommandLine, EachCommandAnswersHelpWithItsUsage) {
 }
 
 // Where standard output is the product (info and the help texts), output that was lost fails the command: with one
-// line naming the error, or quietly when its reader went away. Besides its own lines, info shows the plug-in's
-// debug output ("KWT :: ...") on standard error.
+// line naming the error (a full disk; a standard output closed at the start, which once exited 0 with the listing
+// lost), or quietly when its reader went away. Besides its own lines, info shows the plug-in's debug output
+// ("KWT :: ...") on standard error.
 TEST(CommandLine, LostStandardOutputFailsTheCommandsWhoseProductItIs) {
     const auto isPluginLine = [](const std::string& line) { return line.starts_with("KWT :: "); };
+    const std::pair<std::string, std::string> losses[] = {{">/dev/full", "No space left on device"},
+                                                          {">&-", "Bad file descriptor"}};
     for (const std::string command : {"info", "--help", "render --help", "panel --help", "info --help"}) {
-        const Outcome full = run(command + " >/dev/full");
-        EXPECT_EQ(full.status, 1) << command;
-        const std::vector<std::string> lines = qvtest::linesOf(full.err);
-        EXPECT_EQ(lines.empty() ? "" : lines.back(),
-                  "quorvalline: cannot write the standard output: No space left on device")
-            << command;
-        for (size_t i = 0; i + 1 < lines.size(); ++i) {
-            EXPECT_TRUE(isPluginLine(lines[i])) << command << ": " << lines[i];
+        for (const auto& [redirection, error] : losses) {
+            const Outcome lost = run(command + " " + redirection);
+            EXPECT_EQ(lost.status, 1) << command << " " << redirection;
+            const std::vector<std::string> lines = qvtest::linesOf(lost.err);
+            EXPECT_EQ(lines.empty() ? "" : lines.back(), "quorvalline: cannot write the standard output: " + error)
+                << command << " " << redirection;
+            for (size_t i = 0; i + 1 < lines.size(); ++i) {
+                EXPECT_TRUE(isPluginLine(lines[i])) << command << " " << redirection << ": " << lines[i];
+            }
         }
 
         // A reader that went away: the pipe's reading end is closed before the program starts.

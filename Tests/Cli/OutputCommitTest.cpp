@@ -153,14 +153,7 @@ TEST_F(OutputCommit, CommitsIntoOneFolderTakeTurnsSoAFailingOneTakesBackOnlyItsO
     ASSERT_EQ(read(paused[0], &byte, 1), 1);
     const pid_t other = qvtest::startChild([&] { return commitWith({}, 192 / 255.0f); });
     // The other waits for the folder's lock (or, were there none, has finished).
-    qvtest::faults::waitUntil([&] {
-        std::ifstream locks("/proc/locks");
-        for (std::string line; std::getline(locks, line);) {
-            const bool waiting = line.find("-> FLOCK") != std::string::npos;
-            if (waiting && line.find(" " + std::to_string(other) + " ") != std::string::npos) return true;
-        }
-        return qvtest::hasEnded(other);
-    });
+    qvtest::faults::waitUntil([&] { return qvtest::waitsForALock(other) || qvtest::hasEnded(other); });
     ASSERT_EQ(write(resume[1], &byte, 1), 1);
     EXPECT_EQ(qvtest::waitForChild(failing).status, 1);
     EXPECT_EQ(qvtest::waitForChild(other).status, 0);

@@ -10,8 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <sstream>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "CommandRuns.h"
 #include "PictureFixtures.h"
@@ -32,6 +34,13 @@ using qvtest::waitForStagedFrame;
 // Runs `quorvalline render` in `folder`, with the plug-in's log folders inside it.
 Outcome run(const fs::path& folder, const std::string& arguments, const std::string& environment = "") {
     return qvtest::runQuorvalline(folder, "render " + arguments, environment);
+}
+
+// The names in `folder` but the hidden ones, sorted.
+std::vector<std::string> finalNamesIn(const fs::path& folder) {
+    std::vector<std::string> names = leftovers(folder);
+    std::erase_if(names, [](const std::string& name) { return name.starts_with("."); });
+    return names;
 }
 
 class RenderCommand : public ::testing::Test {
@@ -377,6 +386,57 @@ TEST_F(RenderCommand, AFolderFlushThatTheDiskRefusesIsSaidWithTheFrameInPlace) {
         EXPECT_EQ(hiddenRenderFiles(at("new")), std::vector<std::string>{});
         EXPECT_EQ(hiddenRenderFiles(dir.path()), std::vector<std::string>{});
         fs::remove_all(at("new"));
+    }
+}
+
+// A render or a panel waits for its output folder's lock for as long as another command commits into the folder, or
+// any program holds the lock (`flock -s folder sleep 600`): once, it waited in silence. Now, after a second, it says
+// once which folder it waits for, goes on waiting, and puts its files in place once the lock is let go. A command
+// whose folder is free says nothing of it.
+TEST_F(RenderCommand, ACommandWaitingForItsFoldersLockSaysSoOnceAndGoesOnWhenItIsFree) {
+    const std::string waiting = "waiting for another command to finish with the folder 'out'\n";
+    const std::pair<std::vector<std::string>, std::vector<std::string>> commands[] = {
+        // the command, the files it writes
+        {{"render", "--framework", "cpu", "--size", "64x36", "--output", "out/f.png"}, {"f.png"}},
+        {{"panel", "--framework", "cpu", "--output", "out/p.png", "--composition", "out/c.png"}, {"c.png", "p.png"}},
+    };
+    for (const auto& [arguments, written] : commands) {
+        SCOPED_TRACE(arguments[0]);
+        fs::create_directory(at("out"));
+        const int folder = open(at("out").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_EQ(flock(folder, LOCK_SH), 0);
+        int pipe[2];
+        ASSERT_EQ(pipe2(pipe, O_CLOEXEC), 0);
+        fcntl(pipe[0], F_SETFL, O_NONBLOCK);
+        qvtest::Launch launch(dir.path(), arguments);
+        launch.standardError = pipe[1];
+        qvtest::RunningCommand command(launch);
+        close(pipe[1]);
+        std::string said;
+        const auto readWhatCame = [&] {
+            char buffer[4096];
+            for (ssize_t got = 0; (got = read(pipe[0], buffer, sizeof buffer)) > 0;) said.append(buffer, size_t(got));
+        };
+        ASSERT_TRUE(qvtest::waitFor([&] {
+            readWhatCame();
+            return said.find(waiting) != std::string::npos || qvtest::hasEnded(command.pid());
+        })) << said;
+        EXPECT_FALSE(qvtest::hasEnded(command.pid())) << said;
+        EXPECT_EQ(finalNamesIn(at("out")), std::vector<std::string>{});
+        close(folder);
+        const Outcome r = command.finish();
+        readWhatCame();
+        close(pipe[0]);
+        EXPECT_EQ(r.status, 0) << said;
+        std::vector<std::string> lines = qvtest::linesOf(said);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), waiting.substr(0, waiting.size() - 1)), 1) << said;
+        EXPECT_EQ(finalNamesIn(at("out")), written);
+        EXPECT_EQ(hiddenRenderFiles(at("out")), std::vector<std::string>{});
+
+        const Outcome free = qvtest::runQuorvalline(qvtest::Launch(dir.path(), arguments));
+        EXPECT_EQ(free.status, 0) << free.err;
+        EXPECT_EQ(free.err.find("waiting for"), std::string::npos) << free.err;
+        fs::remove_all(at("out"));
     }
 }
 

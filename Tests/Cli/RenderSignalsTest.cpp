@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -48,12 +49,32 @@ std::string readToTheEnd(int fd) {
     return text;
 }
 
-// Whether the process's first thread waits in a write to its standard error.
-bool writesToStandardError(pid_t pid) {
+// Whether the process's first thread waits in a write to its descriptor `fd`.
+bool writesTo(pid_t pid, int fd) {
     std::istringstream call(qvtest::readText("/proc/" + std::to_string(pid) + "/syscall"));
-    std::string number, fd;
-    call >> number >> fd;
-    return number == "1" && fd == "0x2";
+    std::string number, firstArgument;
+    call >> number >> firstArgument;
+    return number == "1" && firstArgument == "0x" + std::to_string(fd);
+}
+
+// Waits until `signal`, sent to the process, is no longer pending for it: taken, or the process has ended.
+bool waitUntilTaken(pid_t pid, int signal) {
+    const fs::path status = "/proc/" + std::to_string(pid) + "/status";
+    return qvtest::waitFor([&] {
+        return qvtest::hasEnded(pid) || !qvtest::hasSignal(qvtest::signalSet(status, "ShdPnd"), signal);
+    });
+}
+
+std::string noteOf(int signal) {
+    const char* name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP";
+    return std::string("interrupted by ") + name + " after the files were in place\n";
+}
+
+// How often `text` holds `part`.
+size_t countOf(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
 }
 
 class RenderSignals : public ::testing::Test {
@@ -142,19 +163,17 @@ TEST_F(RenderSignals, ASignalIgnoredAtTheStartStaysWithoutEffectThroughTheGPUsSe
 }
 
 // The compiler that the Metal stand-in starts begins as any program expects, whatever the render blocks or ignores:
-// no signal blocked, and the interrupt signals and SIGPIPE at their defaults.
+// no signal blocked, and the interrupt signals and SIGPIPE at their defaults. A program of the test's own, standing
+// in for the compiler, says what it began with.
 TEST_F(RenderSignals, TheCompilerARenderStartsBeginsWithNoSignalBlockedOrIgnored) {
-    const fs::path compiler = at("c++"), seen = at("compiler signals");
-    std::ofstream(compiler) << "#!/bin/sh\ngrep -E '^Sig(Blk|Ign):' /proc/self/status > '" << seen.string()
-                            << "'\nexec c++ \"$@\"\n";
-    fs::permissions(compiler, fs::perms::owner_all);
+    const fs::path seen = at("compiler signals");
     qvtest::Launch launch(dir.path(), {"render", "--framework", "metal", "--size", "32x18", "--output", "m.png"});
-    launch.environment = {{"QV_METAL_CXX", compiler.string()}};
+    launch.environment = {{"QV_METAL_CXX", QV_SIGNAL_STATE_PROBE}, {"QV_SIGNAL_STATE_RECORD", seen.string()}};
     launch.ignoredSignals = {SIGHUP};
     const Outcome r = qvtest::runQuorvalline(launch);
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_TRUE(fs::exists(seen));
-    EXPECT_EQ(qvtest::signalSet(seen, "SigBlk"), 0u);
+    EXPECT_EQ(qvtest::signalSet(seen, "SigBlk"), 0u) << qvtest::readText(seen);
     const uint64_t ignored = qvtest::signalSet(seen, "SigIgn");
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
         EXPECT_FALSE(qvtest::hasSignal(ignored, signal)) << strsignal(signal);
@@ -162,8 +181,9 @@ TEST_F(RenderSignals, TheCompilerARenderStartsBeginsWithNoSignalBlockedOrIgnored
 }
 
 // A signal that comes once the files are in place, before the render has said its last word, must leave it to end
-// as it would have, with status 0, saying the interrupt came after. Here the render is held at that moment every
-// time: its standard error is a full pipe, so that it waits as it says "rendered ...", with its frame in place.
+// as it would have, with status 0, saying once, last, that the interrupt came after. Here the render is held at that
+// moment every time: its standard error is a full pipe, so that it waits as it says "rendered ...", with its frame
+// in place.
 TEST_F(RenderSignals, ASignalAsTheRenderSaysItIsDoneIsOnlyNoted) {
     for (const int signal : kInterrupts) {
         SCOPED_TRACE(strsignal(signal));
@@ -174,7 +194,7 @@ TEST_F(RenderSignals, ASignalAsTheRenderSaysItIsDoneIsOnlyNoted) {
         launch.standardError = pipe[1];
         qvtest::RunningCommand render(launch);
         close(pipe[1]);
-        ASSERT_TRUE(qvtest::waitFor([&] { return writesToStandardError(render.pid()) || qvtest::hasEnded(render.pid()); }));
+        ASSERT_TRUE(qvtest::waitFor([&] { return writesTo(render.pid(), 2) || qvtest::hasEnded(render.pid()); }));
         EXPECT_EQ(qvtest::readText(at("new.png")).substr(0, 4), "\x89PNG");
         EXPECT_EQ(qvtest::hiddenRenderFiles(dir.path()), std::vector<std::string>{});
         kill(render.pid(), signal);
@@ -184,53 +204,121 @@ TEST_F(RenderSignals, ASignalAsTheRenderSaysItIsDoneIsOnlyNoted) {
         const Outcome r = render.finish();
         EXPECT_EQ(r.signal, 0);
         EXPECT_EQ(r.status, 0);
-        const std::string name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP";
-        EXPECT_TRUE(said.ends_with("interrupted by " + name + " after the files were in place\n")) << said;
+        EXPECT_TRUE(said.ends_with(noteOf(signal))) << said;
+        EXPECT_EQ(countOf(said, noteOf(signal)), 1u) << said;
         fs::remove(at("new.png"));
     }
 }
 
-// Once, a signal in a render's last moments, its files in place, ended it by the signal (36 runs of 40): its
-// handlers were given back before it ended. Here the render is stopped as it says its last line, and the signal
-// comes before it goes on. (A render that has ended by the time it is to be stopped cannot take a signal: that
-// round tells nothing.)
+// Once, a signal in a render's last moments, its files in place, ended it by the signal: its handlers were given back
+// before it ended. Here a preloaded library holds the render as it exits, once its last line is said and its own
+// exit handlers have run; the signal comes then, and is taken before the render goes on: it ends with status 0,
+// saying once, last, that the interrupt came after.
 TEST_F(RenderSignals, ASignalOnceTheFilesAreInPlaceIsOnlyNotedUntilTheRunEnds) {
-    constexpr int kCaught = 3;
-    int caught = 0;
-    for (int round = 0; round < 20 && caught < kCaught; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        int pipe[2];
-        ASSERT_EQ(pipe2(pipe, O_CLOEXEC), 0);
-        qvtest::Launch launch(dir.path(), {"render", "--size", "64x36", "--output", "new.png"});
-        launch.standardError = pipe[1];
+    const std::pair<const char*, int> cases[] = {{"cpu", SIGINT}, {"opencl", SIGTERM}, {"metal", SIGHUP}};
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    for (const auto& [framework, signal] : cases) {
+        SCOPED_TRACE(std::string(framework) + ", " + strsignal(signal));
+        int held[2], go[2];
+        ASSERT_EQ(pipe(held), 0);
+        ASSERT_EQ(pipe(go), 0);
+        qvtest::Launch launch(dir.path(), {"render", "--framework", framework, "--size", "64x36", "--output", "new.png"});
+        launch.environment = {{"LD_PRELOAD", QV_EXIT_HOLD},
+                              {"QV_EXIT_HOLD", std::to_string(held[1]) + "," + std::to_string(go[0])},
+                              {"ASAN_OPTIONS", std::string(sanitizerOptions ? sanitizerOptions : "") +
+                                                   ":verify_asan_link_order=0"}};
         qvtest::RunningCommand render(launch);
-        close(pipe[1]);
-        std::string said;
-        bool stopped = false;
-        char buffer[256];
-        for (ssize_t read = 0; (read = ::read(pipe[0], buffer, sizeof(buffer))) > 0;) {
-            const bool lastLineCame = said.find("the plug-in's log: ") == std::string::npos;
-            said.append(buffer, size_t(read));
-            if (!lastLineCame || said.find("the plug-in's log: ") == std::string::npos) continue;
-            kill(render.pid(), SIGSTOP);
-            siginfo_t state{};
-            ASSERT_EQ(waitid(P_PID, id_t(render.pid()), &state, WSTOPPED | WEXITED | WNOWAIT), 0);
-            stopped = state.si_code == CLD_STOPPED;
-            if (!stopped) continue;
-            kill(render.pid(), SIGINT);
-            kill(render.pid(), SIGCONT);
-        }
-        close(pipe[0]);
+        close(held[1]);
+        close(go[0]);
+        char byte = 0;
+        ASSERT_EQ(read(held[0], &byte, 1), 1) << "the render ended before its exit";
+        EXPECT_EQ(qvtest::readText(at("new.png")).substr(0, 4), "\x89PNG");
+        kill(render.pid(), signal);
+        EXPECT_TRUE(waitUntilTaken(render.pid(), signal));
+        ASSERT_EQ(write(go[1], &byte, 1), 1);
         const Outcome r = render.finish();
         EXPECT_EQ(r.signal, 0);
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(qvtest::readText(at("new.png")).substr(0, 4), "\x89PNG");
+        EXPECT_TRUE(r.err.ends_with(noteOf(signal))) << r.err;
+        EXPECT_EQ(countOf(r.err, noteOf(signal)), 1u) << r.err;
+        EXPECT_EQ(qvtest::hiddenRenderFiles(dir.path()), std::vector<std::string>{});
+        close(held[0]);
+        close(go[1]);
         fs::remove(at("new.png"));
-        if (!stopped) continue;
-        ++caught;
-        EXPECT_NE(said.find("interrupted by SIGINT after the files were in place\n"), std::string::npos) << said;
     }
-    EXPECT_EQ(caught, kCaught);
+}
+
+// Without output files in their care (before a render's are made, in info, after a failed render has taken away
+// what it made) the commands end by the signal as a program that took no interest in it would; once, a version that
+// dropped such a signal went on and said, falsely, that it came after the files were in place. Each command is held
+// at such a moment: a render reading its input from a FIFO that nothing is written into, info writing its listing
+// into a full pipe, a failed render saying its error into one. A command that took the signal and went on is let go
+// (the FIFO closed, the pipe read) so that it ends.
+TEST_F(RenderSignals, ASignalWhileNoFilesAreInTheCommandsCareEndsItByTheSignal) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        int heldWriting;  // the standard stream it is held writing to, or 0: held reading the FIFO "input"
+        int signal;
+    };
+    const Case cases[] = {
+        {"render reading its input", {"render", "--framework", "cpu", "--input", "input", "--output", "new/f.png"}, 0,
+         SIGINT},
+        {"info writing its listing", {"info"}, 1, SIGTERM},
+        {"a failed render saying so", {"render", "--framework", "cuda", "--size", "32x18", "--output", "new/f.png"}, 2,
+         SIGHUP},
+    };
+    ASSERT_EQ(mkfifo(at("input").c_str(), 0600), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int pipe[2];
+        ASSERT_EQ(pipe2(pipe, O_CLOEXEC), 0);
+        fill(pipe[1]);
+        qvtest::Launch launch(dir.path(), c.arguments);
+        if (c.heldWriting == 1) launch.standardOutput = pipe[1];
+        if (c.heldWriting == 2) launch.standardError = pipe[1];
+        qvtest::RunningCommand command(launch);
+        close(pipe[1]);
+        int writer = -1;  // of the FIFO, once the render has opened it to read
+        ASSERT_TRUE(qvtest::waitFor([&] {
+            if (qvtest::hasEnded(command.pid())) return true;
+            if (c.heldWriting != 0) return writesTo(command.pid(), c.heldWriting) && !fs::exists(at("new"));
+            writer = open(at("input").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return writer >= 0;
+        }));
+        kill(command.pid(), c.signal);
+        EXPECT_TRUE(waitUntilTaken(command.pid(), c.signal));
+        if (writer >= 0) close(writer);
+        readToTheEnd(pipe[0]);
+        close(pipe[0]);
+        const Outcome r = command.finish();
+        EXPECT_EQ(r.signal, c.signal) << r.err;
+        EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{"input"});
+    }
+}
+
+// A render waits for its output folder's lock while another command commits into the folder, or while any program
+// holds the lock (`flock -s folder sleep 600`): an interrupt meanwhile ends it at once, by the signal, with nothing
+// placed. (Once, a version that began its commit before it had the lock would have waited for the lock to be let
+// go, and then placed its frame.) The lock is held until the render has ended, or for a minute.
+TEST_F(RenderSignals, ARenderWaitingForItsFoldersLockEndsByTheSignalWithNothingPlaced) {
+    fs::create_directory(at("out"));
+    std::ofstream(at("out/f.png")) << "an earlier file";
+    for (const int lock : {LOCK_SH, LOCK_EX}) {
+        SCOPED_TRACE(lock == LOCK_SH ? "a shared lock" : "an exclusive lock, as a commit holds");
+        const int folder = open(at("out").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_EQ(flock(folder, lock), 0);
+        qvtest::RunningCommand render({dir.path(), {"render", "--framework", "cpu", "--size", "64x36", "--output",
+                                                    "out/f.png"}});
+        ASSERT_TRUE(qvtest::waitFor([&] { return qvtest::waitsForALock(render.pid()) || qvtest::hasEnded(render.pid()); }));
+        kill(render.pid(), SIGINT);
+        const bool ended = qvtest::waitFor([&] { return qvtest::hasEnded(render.pid()); });
+        close(folder);
+        EXPECT_TRUE(ended) << "the render waited for the lock";
+        EXPECT_EQ(render.finish().signal, SIGINT);
+        EXPECT_EQ(qvtest::readText(at("out/f.png")), "an earlier file");
+        EXPECT_EQ(qvtest::hiddenRenderFiles(at("out")), std::vector<std::string>{});
+    }
 }
 
 }  // namespace

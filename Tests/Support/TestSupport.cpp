@@ -118,6 +118,16 @@ bool hasEnded(pid_t child) {
     return ::waitid(P_PID, id_t(child), &state, WEXITED | WNOHANG | WNOWAIT) != 0 || state.si_pid != 0;
 }
 
+bool waitsForALock(pid_t process) {
+    // A waiter's line: "1: -> FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF".
+    for (const std::string& line : readLines("/proc/locks")) {
+        if (line.find("-> FLOCK") != std::string::npos && line.find(" " + std::to_string(process) + " ") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string withoutTimeStamp(const std::string& line) {
     static const std::regex stamp(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} )");
     if (!std::regex_search(line, stamp)) throw std::runtime_error("no time stamp: " + line);

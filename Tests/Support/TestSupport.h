@@ -93,4 +93,7 @@ bool hasSignal(uint64_t set, int signal);
 // Whether the child process has ended (it is left to be waited for), or is no child of this process.
 bool hasEnded(pid_t child);
 
+// Whether the process waits to take a lock (flock) that another holds.
+bool waitsForALock(pid_t process);
+
 }  // namespace qvtest
