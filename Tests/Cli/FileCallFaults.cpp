@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +19,7 @@ namespace {
 Plan plan;
 std::atomic<bool> armed{false};
 std::atomic<int> steps{0};
-CreationGate stagedGate, lockGate;
+Gate stagedGate, lockGate, eventGate;
 std::atomic<bool> journaling{false};
 std::mutex journalMutex;
 std::vector<Call> calls;
@@ -62,8 +63,14 @@ bool endsWith(const char* name, const char* ending) {
     return length > endingLength && std::strcmp(name + length - endingLength, ending) == 0;
 }
 
+void holdAt(Gate& gate) {
+    if (!gate.hold.load()) return;
+    gate.waiting.store(true);
+    waitUntil([&gate] { return gate.release.load(); });
+}
+
 // The gate that a file of this name passes as it is created, if any.
-CreationGate* gateFor(const char* name) {
+Gate* gateFor(const char* name) {
     if (endsWith(name, ".part")) return &stagedGate;
     if (endsWith(name, ".lock")) return &lockGate;
     return nullptr;
@@ -79,8 +86,9 @@ void arm(const Plan& chosen) {
 
 void signalThisProcess(int signal) { ::kill(::getpid(), signal); }
 
-CreationGate& stagedFileGate() { return stagedGate; }
-CreationGate& lockFileGate() { return lockGate; }
+Gate& stagedFileGate() { return stagedGate; }
+Gate& lockFileGate() { return lockGate; }
+Gate& eventWaitGate() { return eventGate; }
 
 void startJournal() {
     const std::lock_guard<std::mutex> lock(journalMutex);
@@ -149,13 +157,14 @@ int openat(int fd, const char* name, int flags, ...) {
         mode = mode_t(va_arg(arguments, int));
         va_end(arguments);
     }
-    CreationGate* const gate = (flags & O_CREAT) ? gateFor(name) : nullptr;
-    if (gate && gate->hold.load()) {
-        gate->waiting.store(true);
-        waitUntil([gate] { return gate->release.load(); });
+    if (armed.load() && plan.lockOpenFailure != 0 && !(flags & O_CREAT) && endsWith(name, ".lock")) {
+        errno = plan.lockOpenFailure;
+        return -1;
     }
+    Gate* const gate = (flags & O_CREAT) ? gateFor(name) : nullptr;
+    if (gate) holdAt(*gate);
     const int opened = real(fd, name, flags, mode);
-    if (gate && opened >= 0) gate->created.store(true);
+    if (gate && opened >= 0) gate->passed.store(true);
     return opened;
 }
 
@@ -171,6 +180,13 @@ int fsync(int fd) {
         return -1;
     }
     return real(fd);
+}
+
+int poll(struct pollfd* fds, nfds_t count, int timeout) {
+    static const auto real = systemCall<int (*)(struct pollfd*, nfds_t, int)>("poll");
+    holdAt(eventGate);
+    eventGate.passed.store(true);
+    return real(fds, count, timeout);
 }
 
 }  // extern "C"

@@ -1,8 +1,9 @@
 // The file-system calls of this test program, as the output files make them, with faults put in on request: the
 // program ended, a signal raised, a call failed or paused at a chosen step, file systems without second names or
-// swaps, a disk that refuses to flush folders, threads held at a staged file's or a lock's creation, and a journal
-// of the calls. The calls are this program's own definitions of linkat, renameat, renameat2, unlinkat, openat and
-// fsync, which pass through to the system's until a plan is armed.
+// swaps, a disk that refuses to flush folders, a run's lock that cannot be opened, threads held at a staged file's or
+// a lock's creation or as they wait for events (the interrupt thread's wait for signals), and a journal of the calls.
+// The calls are this program's own definitions of linkat, renameat, renameat2, unlinkat, openat, fsync and poll,
+// which pass through to the system's until a plan is armed.
 #pragma once
 
 #include <atomic>
@@ -26,6 +27,7 @@ struct Plan {
     bool noSwaps = false;          // renameat2 with RENAME_EXCHANGE fails with EINVAL
     int folderFlushFailure = 0;    // fsync of a folder fails with this error
     ino_t failingFolder = 0;       // if set, only that of the folder with this inode
+    int lockOpenFailure = 0;       // opening a run's lock file ("*.lock", not creating it) fails with this error
 };
 constexpr int kEnded = 99;
 
@@ -36,16 +38,17 @@ void arm(const Plan& plan);
 // to the calling thread alone.
 void signalThisProcess(int signal);
 
-// Where a file is created: with `hold` set, openat waits, before it creates the file, until `release` is set, and
-// notes `waiting`; after, held or not, it notes `created`.
-struct CreationGate {
+// A place where a thread can be held: with `hold` set, a thread that comes there notes `waiting` and waits until
+// `release` is set; past it, held or not, it notes `passed`.
+struct Gate {
     std::atomic<bool> hold{false};
     std::atomic<bool> waiting{false};
     std::atomic<bool> release{false};
-    std::atomic<bool> created{false};
+    std::atomic<bool> passed{false};
 };
-CreationGate& stagedFileGate();  // a staged file ("*.part")
-CreationGate& lockFileGate();    // a run's lock ("*.lock")
+Gate& stagedFileGate();  // openat, creating a staged file ("*.part"); passed once it is made
+Gate& lockFileGate();    // openat, creating a run's lock ("*.lock"); passed once it is made
+Gate& eventWaitGate();   // poll, before it waits (the interrupt thread's wait for signals)
 
 // The calls that change names (linkat, renameat, renameat2, unlinkat) and the flushes to disk (fsync), in the order
 // they were made once the journal was started.

@@ -6,9 +6,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <unistd.h>
 
@@ -190,7 +192,7 @@ TEST_F(InterruptCleanupTest, AFileBeingStagedWhenTheInterruptComesIsRemoved) {
         // The cleanup lets the staging thread go on, and waits until it has made its file or will never make it.
         const ObservedCleanup observed(files, {}, [&gate] {
             gate.release.store(true);
-            waitUntil([&gate] { return gate.created.load(); });
+            waitUntil([&gate] { return gate.passed.load(); });
         });
         gate.hold.store(true);
         std::thread staging([&] { files.stage(0, qvtest::frameOfShade(128 / 255.0f), 8); });
@@ -216,7 +218,7 @@ TEST_F(InterruptCleanupTest, NoFileIsStagedOnceTheCleanupHasBegun) {
         // has made its file or is held.
         const ObservedCleanup observed(files, {}, [&] {
             go.store(true);
-            waitUntil([&] { return gate.created.load() || cli::InterruptCleanup::refusedHolds() == 1; });
+            waitUntil([&] { return gate.passed.load() || cli::InterruptCleanup::refusedHolds() == 1; });
         });
         std::thread staging([&] {
             waitUntil([&] { return go.load(); });
@@ -361,6 +363,87 @@ TEST_F(InterruptCleanupTest, ASignalOnceTheFilesAreInPlaceIsOnlyNotedUntilThePro
     EXPECT_EQ(end.status, 0);
     EXPECT_EQ(qvtest::shadeOf(at("new/f_0.png")), 128 / 255.0f);
     EXPECT_EQ(qvtest::readText(said), "interrupted by SIGINT after the files were in place\n");
+}
+
+// Without output files in its care (before any are made, after some were made and removed uncommitted, after a
+// commit that failed and took its files back) the program ends by the signal, as one that took no interest in it.
+// Once, a version that dropped such a signal went on, and said at its end that the interrupt came after the files
+// were in place.
+TEST_F(InterruptCleanupTest, ASignalWhileNoFilesAreInItsCareEndsTheProgramByIt) {
+    const std::pair<std::string, std::function<void()>> moments[] = {
+        {"before any output files", [] {}},
+        {"after output files that were never committed",
+         [&] {
+             cli::OutputFiles files({{pattern(), 0, 3}});
+             files.stage(0, qvtest::frameOfShade(128 / 255.0f), 8);
+         }},
+        {"after a commit that failed",
+         [&] {
+             cli::OutputFiles files({{pattern(), 0, 3}});
+             for (long i = 0; i < 3; ++i) files.stage(i, qvtest::frameOfShade(128 / 255.0f), 8);
+             qvtest::faults::arm({.failAtStep = 3, .failure = EIO});
+             qvtest::failureOf([&] { files.commit(); });
+         }},
+    };
+    for (const auto& [moment, before] : moments) {
+        SCOPED_TRACE(moment);
+        fs::create_directories(at("new"));
+        std::ofstream(at("new/f_1.png")) << "old 1";
+        const ChildEnd end = qvtest::inChild([&, &before = before] {
+            cli::InterruptCleanup::install();
+            before();
+            qvtest::faults::signalThisProcess(SIGTERM);
+            { const cli::InterruptCleanup::Hold hold; }  // acts on the signal, if the interrupt thread has not
+            return 0;
+        });
+        EXPECT_EQ(end.signal, SIGTERM);
+        EXPECT_EQ(qvtest::namesIn(at("new")), std::vector<std::string>{"f_1.png"});
+        EXPECT_EQ(qvtest::readText(at("new/f_1.png")), "old 1");
+        fs::remove_all(at("new"));
+    }
+}
+
+// As the program exits, it acts once more on the signals that came: one that the interrupt thread has not taken (it
+// is held here before it ever waits for one) is noted once the files are in place, or else ends the program by the
+// signal with what it made removed; and a noted signal that the command did not say is said.
+TEST_F(InterruptCleanupTest, AsTheProgramExitsASignalThatCameIsActedOnAndANotedOneSaid) {
+    struct Case {
+        const char* what;
+        bool threadHeld;
+        bool committed;
+        int signal;  // that ends the program, or 0
+        std::string said;
+    };
+    const Case cases[] = {
+        {"noted by the interrupt thread, never said by the command", false, true, 0, noteOf(SIGINT) + "\n"},
+        {"taken as the program exits, the files in place", true, true, 0, noteOf(SIGINT) + "\n"},
+        {"taken as the program exits, the files not in place", true, false, SIGINT, ""},
+    };
+    const fs::path said = at("standard error");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ChildEnd end = qvtest::inChild([&] {
+            const int err = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (err < 0 || ::dup2(err, 2) != 2) return 3;
+            qvtest::faults::eventWaitGate().hold.store(c.threadHeld);
+            cli::InterruptCleanup::install();
+            auto* files = new cli::OutputFiles({{pattern(), 0, 3}});  // left to the exit, as a command's may be
+            for (long i = 0; i < 3; ++i) files->stage(i, qvtest::frameOfShade(128 / 255.0f), 8);
+            if (c.committed) files->commit();
+            qvtest::faults::signalThisProcess(SIGINT);
+            if (!c.threadHeld) waitUntil([] { return cli::InterruptCleanup::signalAfterFilesInPlace() == SIGINT; });
+            std::exit(0);
+        });
+        EXPECT_EQ(end.signal, c.signal);
+        EXPECT_EQ(end.status, c.signal == 0 ? 0 : -1);
+        EXPECT_EQ(qvtest::readText(said), c.said);
+        if (c.committed) {
+            expectEveryFileNew();
+        } else {
+            EXPECT_FALSE(fs::exists(at("new")));
+        }
+        fs::remove_all(at("new"));
+    }
 }
 
 }  // namespace

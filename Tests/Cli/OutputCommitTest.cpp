@@ -365,6 +365,41 @@ TEST_F(OutputCommit, AFolderFlushThatTheDiskRefusesIsSaidWithEveryFileInPlace) {
     }
 }
 
+// As a user other than root, a folder that the command made inside one that the user may write into but not read
+// cannot be flushed into it: the folder that holds it cannot be opened. That is said as a refused flush, naming that
+// folder, with the file in place and nothing of the command's left. (A version that passed over such a folder went
+// unseen as long as the tests ran only as root, who may open any folder.)
+TEST_F(OutputCommit, AsAnotherUserAFolderThatCannotBeReadIsSaidAsNotFlushed) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a folder to another user and becoming that user takes root";
+    fs::permissions(dir.path(), fs::perms(0711));
+    const fs::path dropBox = at("drop box");
+    fs::create_directory(dropBox);
+    ASSERT_EQ(chown(dropBox.c_str(), qvtest::kOtherUser, qvtest::kOtherUsersGroup), 0);
+    ASSERT_EQ(chmod(dropBox.c_str(), 0300), 0);
+    int said[2];
+    ASSERT_EQ(pipe(said), 0);
+    const ChildEnd end = qvtest::inChild([&] {
+        close(said[0]);
+        if (!qvtest::becomeTheOtherUser()) return 3;
+        const std::string failure = qvtest::failureOf([&] {
+            cli::OutputFiles outputs({{(dropBox / "new/f.png").string()}});
+            outputs.stage(0, qvtest::frameOfShade(64 / 255.0f), 8);
+            outputs.commit();
+        });
+        return write(said[1], failure.data(), failure.size()) == ssize_t(failure.size()) ? 0 : 4;
+    });
+    close(said[1]);
+    char text[512] = {};
+    const ssize_t got = read(said[0], text, sizeof(text) - 1);
+    close(said[0]);
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(std::string(text, size_t(std::max<ssize_t>(got, 0))),
+              "the files are in place, but the folder '" + dropBox.string() +
+                  "' could not be flushed to disk: Permission denied");
+    EXPECT_EQ(qvtest::shadeOf(dropBox / "new/f.png"), 64 / 255.0f);
+    EXPECT_EQ(qvtest::namesIn(dropBox / "new"), std::vector<std::string>{"f.png"});
+}
+
 // As root, a command gives each frame the owner of the file it replaces before the frame takes its name. Once, one
 // killed at that moment left that frame, now another user's, for good: the next command removed only its own
 // user's files. Here the commit over files of nobody's is ended as frame 0, then as frame 1, is swapped in (the

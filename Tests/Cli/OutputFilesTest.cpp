@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -365,6 +366,97 @@ TEST_F(OutputFilesTest, TheHiddenFilesOfEndedRunsGoButNeverTheOnlyCopyOfAReplace
     EXPECT_EQ(namesIn(dir.path()), left);
     close(folder);
     close(running);
+}
+
+// A run's lock that cannot be opened, for any reason but its absence, may be a live run's, and so may one that is no
+// regular file: the run's files stay. (A version that took every failed open for a lock that is gone removed a live
+// run's staged frames.) Only where the lock is gone do this user's staged files go. The clean-up runs in a child
+// process, where a fault plan stays armed.
+TEST_F(OutputFilesTest, TheFilesOfARunWhoseLockCannotBeOpenedOrIsNoFileStay) {
+    const std::string run = ".quorvalline-21-00000015";
+    const fs::path lock = at(run + ".lock");
+    const auto makeLock = [&] { std::ofstream(lock) << ""; };
+    struct Case {
+        const char* what;
+        std::function<void()> makeLock;
+        qvtest::faults::Plan plan;
+        bool stagedFileGoes;
+    };
+    const Case cases[] = {
+        {"a symbolic link at the lock's name, to a free lock",
+         [&] {
+             std::ofstream(at("free.lock")) << "";
+             fs::create_symlink("free.lock", lock);
+         },
+         {}, false},
+        {"a folder at the lock's name", [&] { fs::create_directory(lock); }, {}, false},
+        {"a FIFO at the lock's name", [&] { ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0); }, {}, false},
+        {"no descriptor left to open the lock", makeLock, {.lockOpenFailure = EMFILE}, false},
+        {"the lock refused to this user", makeLock, {.lockOpenFailure = EACCES}, false},
+        {"the lock gone", [] {}, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(at(run + "-0.part")) << "";
+        std::ofstream(at(run + "-1.old")) << "the only copy";
+        c.makeLock();
+        const qvtest::ChildEnd end = qvtest::inChild([&] {
+            qvtest::faults::arm(c.plan);
+            const int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+            cli::removeFilesOfEndedRuns(folder, geteuid());
+            return 0;
+        });
+        EXPECT_EQ(end.status, 0);
+        EXPECT_EQ(fs::exists(at(run + "-0.part")), !c.stagedFileGoes);
+        EXPECT_EQ(qvtest::readText(at(run + "-1.old")), "the only copy");
+        for (const auto& entry : fs::directory_iterator(dir.path())) fs::remove_all(entry.path());
+    }
+}
+
+// The clean-up as a user other than root, in a folder of the user's own, where the user may remove any file: it tells
+// the runs' users apart by their uids, never by groups. Every file of root's here has the group whose id is the
+// user's uid, and every file of the user's the user's own group. Of five ended runs: one whose lock is the user's and
+// free goes whole, root's frame too; of one whose lock is gone, only the user's frame goes; nothing goes of one whose
+// lock is root's, readable or not, nor of one whose lock is held.
+TEST_F(OutputFilesTest, AsAnotherUserTheCleanUpGoesByWhoOwnsTheFilesNotByTheirGroup) {
+    if (geteuid() != 0) GTEST_SKIP() << "making files of two users and becoming one of them takes root";
+    fs::permissions(dir.path(), fs::perms(0711));
+    const fs::path folder = at("theirs");
+    fs::create_directory(folder);
+    ASSERT_EQ(chown(folder.c_str(), qvtest::kOtherUser, qvtest::kOtherUsersGroup), 0);
+    const auto make = [&](const std::string& name, bool theUsers, mode_t mode = 0644) {
+        std::ofstream(folder / name) << "";
+        ASSERT_EQ(chown((folder / name).c_str(), theUsers ? qvtest::kOtherUser : 0,
+                        theUsers ? qvtest::kOtherUsersGroup : gid_t(qvtest::kOtherUser)),
+                  0);
+        ASSERT_EQ(chmod((folder / name).c_str(), mode), 0);
+    };
+    make(".quorvalline-31-0000001f.lock", true, 0600);  // the user's, free
+    make(".quorvalline-31-0000001f-0.part", false);
+    make(".quorvalline-32-00000020.lock", false);  // root's, free
+    make(".quorvalline-32-00000020-0.part", true);
+    make(".quorvalline-33-00000021-0.part", true);  // its lock gone
+    make(".quorvalline-33-00000021-1.part", false);
+    make(".quorvalline-34-00000022.lock", false, 0600);  // root's, which the user cannot open
+    make(".quorvalline-34-00000022-0.part", true);
+    make(".quorvalline-35-00000023.lock", true, 0600);  // the user's, held
+    make(".quorvalline-35-00000023-0.part", false);
+    const int held = open((folder / ".quorvalline-35-00000023.lock").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    const qvtest::ChildEnd end = qvtest::inChild([&] {
+        if (!qvtest::becomeTheOtherUser()) return 3;
+        const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+        cli::removeFilesOfEndedRuns(fd, geteuid());
+        return 0;
+    });
+    close(held);
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(namesIn(folder),
+              (std::vector<std::string>{".quorvalline-32-00000020-0.part", ".quorvalline-32-00000020.lock",
+                                        ".quorvalline-33-00000021-1.part", ".quorvalline-34-00000022-0.part",
+                                        ".quorvalline-34-00000022.lock", ".quorvalline-35-00000023-0.part",
+                                        ".quorvalline-35-00000023.lock"}));
 }
 
 }  // namespace

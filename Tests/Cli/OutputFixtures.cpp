@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <grp.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -41,6 +42,10 @@ std::string failureOf(const std::function<void()>& work) {
     } catch (const host::HostError& e) {
         return e.what();
     }
+}
+
+bool becomeTheOtherUser() {
+    return ::setgroups(0, nullptr) == 0 && ::setgid(kOtherUsersGroup) == 0 && ::setuid(kOtherUser) == 0;
 }
 
 pid_t startChild(const std::function<int()>& work) {

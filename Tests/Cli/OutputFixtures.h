@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include "Render/Image.h"
@@ -20,6 +21,14 @@ std::vector<std::string> hiddenNamesIn(const std::filesystem::path& folder);
 
 // The message of the HostError that `work` throws, or "".
 std::string failureOf(const std::function<void()>& work);
+
+// A user other than root whose group's id is not the user's id: nobody (65534) in the group users (100). Rules that
+// turn on who owns a file are tested as this user, in a child process that gives up root, and with files whose uid
+// and gid differ, so that a rule that went by groups would be seen.
+constexpr uid_t kOtherUser = 65534;
+constexpr gid_t kOtherUsersGroup = 100;
+// In a child process: becomes kOtherUser, in kOtherUsersGroup alone, for good; false if it cannot.
+bool becomeTheOtherUser();
 
 // How a child process ended.
 struct ChildEnd {
