@@ -366,9 +366,10 @@ TEST_F(InterruptCleanupTest, ASignalOnceTheFilesAreInPlaceIsOnlyNotedUntilThePro
 }
 
 // Without output files in its care (before any are made, after some were made and removed uncommitted, after a
-// commit that failed and took its files back) the program ends by the signal, as one that took no interest in it.
-// Once, a version that dropped such a signal went on, and said at its end that the interrupt came after the files
-// were in place.
+// commit that failed and took its files back) the program ends by the signal, as one that took no interest in it,
+// whether the interrupt thread takes the signal or the command's thread does as a hold ends (the interrupt thread is
+// held then, before it ever waits for one). Once, a version that dropped such a signal went on, and said at its end
+// that the interrupt came after the files were in place.
 TEST_F(InterruptCleanupTest, ASignalWhileNoFilesAreInItsCareEndsTheProgramByIt) {
     const std::pair<std::string, std::function<void()>> moments[] = {
         {"before any output files", [] {}},
@@ -386,20 +387,23 @@ TEST_F(InterruptCleanupTest, ASignalWhileNoFilesAreInItsCareEndsTheProgramByIt) 
          }},
     };
     for (const auto& [moment, before] : moments) {
-        SCOPED_TRACE(moment);
-        fs::create_directories(at("new"));
-        std::ofstream(at("new/f_1.png")) << "old 1";
-        const ChildEnd end = qvtest::inChild([&, &before = before] {
-            cli::InterruptCleanup::install();
-            before();
-            qvtest::faults::signalThisProcess(SIGTERM);
-            { const cli::InterruptCleanup::Hold hold; }  // acts on the signal, if the interrupt thread has not
-            return 0;
-        });
-        EXPECT_EQ(end.signal, SIGTERM);
-        EXPECT_EQ(qvtest::namesIn(at("new")), std::vector<std::string>{"f_1.png"});
-        EXPECT_EQ(qvtest::readText(at("new/f_1.png")), "old 1");
-        fs::remove_all(at("new"));
+        for (const bool threadHeld : {false, true}) {
+            SCOPED_TRACE(moment + (threadHeld ? ", taken as a hold ends" : ""));
+            fs::create_directories(at("new"));
+            std::ofstream(at("new/f_1.png")) << "old 1";
+            const ChildEnd end = qvtest::inChild([&, &before = before] {
+                qvtest::faults::eventWaitGate().hold.store(threadHeld);
+                cli::InterruptCleanup::install();
+                before();
+                qvtest::faults::signalThisProcess(SIGTERM);
+                { const cli::InterruptCleanup::Hold hold; }  // acts on the signal, if the interrupt thread has not
+                return 0;
+            });
+            EXPECT_EQ(end.signal, SIGTERM);
+            EXPECT_EQ(qvtest::namesIn(at("new")), std::vector<std::string>{"f_1.png"});
+            EXPECT_EQ(qvtest::readText(at("new/f_1.png")), "old 1");
+            fs::remove_all(at("new"));
+        }
     }
 }
 

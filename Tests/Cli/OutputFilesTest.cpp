@@ -350,6 +350,8 @@ TEST_F(OutputFilesTest, TheHiddenFilesOfEndedRunsGoButNeverTheOnlyCopyOfAReplace
     fs::remove(at(".quorvalline-11-0000000a-4.old"));
     fs::create_hard_link(at("frame.png"), at(".quorvalline-11-0000000a-4.old"));
     fs::create_directory(at(".quorvalline-14-0000000d-1.part"));
+    fs::create_symlink("frame.png", at(".quorvalline-14-0000000d-2.part"));
+    ASSERT_EQ(mkfifo(at(".quorvalline-14-0000000d-3.part").c_str(), 0600), 0);
     const int running = open(at(".quorvalline-13-0000000c.lock").c_str(), O_RDONLY);
     ASSERT_EQ(flock(running, LOCK_EX), 0);
     const int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
@@ -360,7 +362,8 @@ TEST_F(OutputFilesTest, TheHiddenFilesOfEndedRunsGoButNeverTheOnlyCopyOfAReplace
 
     cli::removeFilesOfEndedRuns(folder, geteuid());
     std::vector<std::string> left(std::begin(kept), std::end(kept));
-    left.push_back(".quorvalline-14-0000000d-1.part");
+    left.insert(left.end(), {".quorvalline-14-0000000d-1.part", ".quorvalline-14-0000000d-2.part",
+                             ".quorvalline-14-0000000d-3.part"});
     left.insert(left.end(), keptOfNobodys.begin(), keptOfNobodys.end());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(namesIn(dir.path()), left);
