@@ -10,9 +10,11 @@
 //     that the interrupt came after ("interrupted by SIGINT after the files were in place");
 //   - exiting: as the program exits, a signal that came meanwhile is acted on once more, and a noted one is said if
 //     the command did not; until the process is gone, later signals are acted on as they come.
-// A signal ignored when the program started (nohup's SIGHUP, a background job's SIGINT) stays without effect. A
-// signal sent to one thread by its id (tgkill), rather than to the process as kill, Ctrl-C and a terminal's hangup
-// send it, stays pending on that thread.
+// Without a protected target, before the files are in place, a signal ends the program as it would have. A signal
+// ignored when the program started (nohup's SIGHUP, a background job's SIGINT) stays without effect. A signal sent
+// to one thread by its id (tgkill), rather than to the process as kill, Ctrl-C and a terminal's hangup send it, is
+// taken only by that thread as it acts on signals (the command's thread, as a hold ends), and counts as having come
+// then; one sent to a thread that never acts on them (a library's) stays pending on it for good.
 #pragma once
 
 #include <mutex>

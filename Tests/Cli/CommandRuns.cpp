@@ -4,12 +4,15 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <map>
 #include <stdexcept>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+#include "TestSupport.h"
 
 namespace qvtest {
 namespace fs = std::filesystem;
@@ -111,6 +114,55 @@ Outcome RunningCommand::finish() {
     return outcome;
 }
 
+void preload(Launch& launch, const std::string& library) {
+    // AddressSanitizer's runtime otherwise refuses to start after a preloaded library.
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    launch.environment.emplace_back("LD_PRELOAD", library);
+    launch.environment.emplace_back("ASAN_OPTIONS",
+                                    std::string(sanitizerOptions ? sanitizerOptions : "") + ":verify_asan_link_order=0");
+}
+
+ProgramHold::ProgramHold(Launch& launch, HoldPoint point) {
+    if (pipe2(held_, O_CLOEXEC) != 0 || pipe2(go_, O_CLOEXEC) != 0) throw std::runtime_error("cannot make pipes");
+    // The program's ends outlive its exec; the test's own ends do not, so that the program sees the test let go.
+    fcntl(held_[1], F_SETFD, 0);
+    fcntl(go_[0], F_SETFD, 0);
+    preload(launch, QV_PROGRAM_HOLD);
+    launch.environment.emplace_back("QV_HOLD", std::string(point == HoldPoint::Exit ? "exit" : "plug-in load") + "," +
+                                                   std::to_string(held_[1]) + "," + std::to_string(go_[0]));
+}
+
+ProgramHold::~ProgramHold() {
+    for (const int fd : {held_[0], held_[1], go_[0], go_[1]}) {
+        if (fd >= 0) close(fd);
+    }
+}
+
+bool ProgramHold::waitUntilHeld() {
+    for (int* programsEnd : {&held_[1], &go_[0]}) {
+        if (*programsEnd >= 0) close(*programsEnd);
+        *programsEnd = -1;
+    }
+    char byte = 0;
+    return read(held_[0], &byte, 1) == 1;
+}
+
+void ProgramHold::letGo() {
+    // Closed rather than written to: a program that has ended cannot make the test take SIGPIPE.
+    if (go_[1] >= 0) close(go_[1]);
+    go_[1] = -1;
+}
+
+HeldFolderLock::HeldFolderLock(const fs::path& folder, int how)
+    : fd_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ < 0 || flock(fd_, how) != 0) throw std::runtime_error("cannot lock the folder " + folder.string());
+}
+
+void HeldFolderLock::letGo() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+}
+
 Outcome runQuorvalline(const Launch& launch) { return RunningCommand(launch).finish(); }
 
 Outcome runQuorvalline(const fs::path& folder, const std::string& arguments, const std::string& environment) {
@@ -135,6 +187,11 @@ bool waitFor(const std::function<bool()>& done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
+}
+
+bool waitUntilTaken(pid_t process, int signal) {
+    const fs::path status = "/proc/" + std::to_string(process) + "/status";
+    return waitFor([&] { return hasEnded(process) || !hasSignal(signalSet(status, "ShdPnd"), signal); });
 }
 
 bool waitForStagedFrame(const fs::path& folder) {

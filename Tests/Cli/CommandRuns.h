@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <utility>
@@ -56,6 +57,46 @@ private:
     pid_t pid_;
 };
 
+// A folder's lock (flock) held by the test, as any program that can read the folder may hold it, until let go: a
+// command cannot put its files in place in the folder meanwhile. `how` is LOCK_SH or LOCK_EX.
+class HeldFolderLock {
+public:
+    explicit HeldFolderLock(const std::filesystem::path& folder, int how = LOCK_SH);
+    ~HeldFolderLock() { letGo(); }
+    HeldFolderLock(const HeldFolderLock&) = delete;
+    HeldFolderLock& operator=(const HeldFolderLock&) = delete;
+    void letGo();
+
+private:
+    int fd_;
+};
+
+// Adds `library` to what the launch preloads (LD_PRELOAD), for a program built with or without AddressSanitizer.
+void preload(Launch& launch, const std::string& library);
+
+// Where a held program waits for the test: as it exits, once its own exit handlers have run; or as it loads the
+// plug-in, once its output files are made and before anything is rendered.
+enum class HoldPoint { Exit, PluginLoad };
+
+// A program held at a point of its run, by a library preloaded into it, until the test lets it go.
+class ProgramHold {
+public:
+    // Readies `launch`, before the program starts, to be held at `point`.
+    ProgramHold(Launch& launch, HoldPoint point);
+    ~ProgramHold();
+    ProgramHold(const ProgramHold&) = delete;
+    ProgramHold& operator=(const ProgramHold&) = delete;
+
+    // Once the program has started: waits until it is held; false if it ended without coming there.
+    bool waitUntilHeld();
+    // Lets it go on; a program that has ended, or never came there, is left alone.
+    void letGo();
+
+private:
+    int held_[2];
+    int go_[2];
+};
+
 // Runs quorvalline to its end.
 Outcome runQuorvalline(const Launch& launch);
 // The same with the arguments as one line, split into words as the shell splits them (quotes work), after
@@ -67,6 +108,9 @@ Outcome runQuorvalline(const std::filesystem::path& folder, const std::string& a
 std::vector<std::string> hiddenRenderFiles(const std::filesystem::path& folder);
 // Waits (up to a generous bound, a minute) until `done()`; false if it never was.
 bool waitFor(const std::function<bool()>& done);
+// Waits until `signal`, sent to the process, is no longer pending for it: taken, or the process has ended; false if
+// neither came.
+bool waitUntilTaken(pid_t process, int signal);
 // Waits until a render has staged a frame in `folder`; false if none came.
 bool waitForStagedFrame(const std::filesystem::path& folder);
 

@@ -450,4 +450,36 @@ TEST_F(InterruptCleanupTest, AsTheProgramExitsASignalThatCameIsActedOnAndANotedO
     }
 }
 
+// A signal sent to one thread by its id (tgkill), rather than to the process, is taken only by that thread as it acts
+// on signals, and counts as having come then: sent to the command's thread before its commit, it is taken as the
+// commit begins, and only noted once the files are in place; sent to a thread that never acts on signals (a
+// library's), it is never taken.
+TEST_F(InterruptCleanupTest, ASignalSentToOneThreadIsTakenOnlyByThatThreadAsItActsOnSignals) {
+    for (const bool toTheCommandsThread : {true, false}) {
+        SCOPED_TRACE(toTheCommandsThread ? "to the command's thread" : "to a library's thread");
+        fs::remove_all(at("new"));
+        const ChildEnd end = qvtest::inChild([&] {
+            cli::InterruptCleanup::install();
+            cli::OutputFiles files({{pattern(), 0, 3}});
+            for (long i = 0; i < 3; ++i) files.stage(i, qvtest::frameOfShade(128 / 255.0f), 8);
+            std::atomic<pid_t> librarysThread{0};
+            std::atomic<bool> done{false};
+            std::thread library([&] {
+                librarysThread.store(::gettid());
+                waitUntil([&] { return done.load(); });
+            });
+            waitUntil([&] { return librarysThread.load() != 0; });
+            ::tgkill(::getpid(), toTheCommandsThread ? ::gettid() : librarysThread.load(), SIGINT);
+            files.commit();
+            const std::string note = cli::InterruptCleanup::lateInterruptNote();
+            done.store(true);
+            library.join();
+            return note == (toTheCommandsThread ? noteOf(SIGINT) : "") ? 0 : 2;
+        });
+        EXPECT_EQ(end.signal, 0);
+        EXPECT_EQ(end.status, 0);
+        expectEveryFileNew();
+    }
+}
+
 }  // namespace

@@ -153,7 +153,8 @@ TEST_F(PanelCommand, FailuresSayOneThingAndWriteNothing) {
 }
 
 // Once, an interrupted panel left its new folders and its lock file, and one whose pictures named their folder by
-// two spellings left the folders of the second. Here the signal comes as soon as the command has made them.
+// two spellings left the folders of the second. Here the panel is held as it loads the plug-in, its folders and
+// lock made, and the signal comes then.
 TEST_F(PanelCommand, AnInterruptedPanelRemovesWhatItMadeAndEndsByTheSignal) {
     const std::vector<std::string> outputs[] = {
         {"--framework", "metal", "--output", "new/deeper/p.png"},
@@ -164,20 +165,16 @@ TEST_F(PanelCommand, AnInterruptedPanelRemovesWhatItMadeAndEndsByTheSignal) {
             SCOPED_TRACE(names[3] + ", " + strsignal(signal));
             std::vector<std::string> arguments{"panel"};
             arguments.insert(arguments.end(), names.begin(), names.end());
-            qvtest::RunningCommand panel({dir.path(), arguments});
-            const fs::path folder = at(names[3]).parent_path();
-            bool made = false;
-            for (int tries = 0; tries < 3000 && !made; ++tries) {
-                std::error_code ignored;
-                for (const auto& entry : fs::directory_iterator(folder, ignored)) {
-                    made = made || entry.path().filename().string().ends_with(".lock");
-                }
-                if (!made) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-            ASSERT_TRUE(made);
+            qvtest::Launch launch(dir.path(), arguments);
+            qvtest::ProgramHold hold(launch, qvtest::HoldPoint::PluginLoad);
+            qvtest::RunningCommand panel(launch);
+            ASSERT_TRUE(hold.waitUntilHeld());
+            EXPECT_FALSE(qvtest::hiddenRenderFiles(at(names[3]).parent_path()).empty());
             kill(panel.pid(), signal);
+            EXPECT_TRUE(qvtest::waitUntilTaken(panel.pid(), signal));
+            hold.letGo();  // a panel that took no heed of the signal goes on, to end otherwise
             const Outcome ended = panel.finish();
-            ASSERT_EQ(ended.signal, signal) << "the panel ended before the signal came: " << ended.err;
+            EXPECT_EQ(ended.signal, signal) << ended.err;
             EXPECT_FALSE(fs::exists(at("new")));
         }
     }

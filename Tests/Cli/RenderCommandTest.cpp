@@ -11,7 +11,6 @@
 #include <fstream>
 #include <pwd.h>
 #include <sstream>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -357,16 +356,12 @@ TEST_F(RenderCommand, AReaderThatGoesAwayLeavesNoPartOfTheRunBehind) {
 // naming the folder, with the frame in place, and the status is 1; with EINVAL (a file system that cannot flush
 // folders) it is passed over.
 TEST_F(RenderCommand, AFolderFlushThatTheDiskRefusesIsSaidWithTheFrameInPlace) {
-    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
     const std::pair<std::string, int> cases[] = {{"EIO", 1}, {"EINVAL", 0}};
     for (const auto& [error, status] : cases) {
         SCOPED_TRACE(error);
         qvtest::Launch launch(dir.path(), {"render", "--framework", "cpu", "--size", "64x36", "--output", "new/f.png"});
-        // AddressSanitizer's runtime otherwise refuses to start after a preloaded library.
-        launch.environment = {{"LD_PRELOAD", QV_FOLDER_FLUSH_REFUSAL},
-                              {"QV_FOLDER_FLUSH_ERROR", error},
-                              {"ASAN_OPTIONS", std::string(sanitizerOptions ? sanitizerOptions : "") +
-                                                   ":verify_asan_link_order=0"}};
+        qvtest::preload(launch, QV_FOLDER_FLUSH_REFUSAL);
+        launch.environment.emplace_back("QV_FOLDER_FLUSH_ERROR", error);
         const Outcome r = qvtest::runQuorvalline(launch);
         EXPECT_EQ(r.signal, 0);
         EXPECT_EQ(r.status, status) << r.err;
@@ -403,8 +398,7 @@ TEST_F(RenderCommand, ACommandWaitingForItsFoldersLockSaysSoOnceAndGoesOnWhenItI
     for (const auto& [arguments, written] : commands) {
         SCOPED_TRACE(arguments[0]);
         fs::create_directory(at("out"));
-        const int folder = open(at("out").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ASSERT_EQ(flock(folder, LOCK_SH), 0);
+        qvtest::HeldFolderLock held(at("out"));
         int pipe[2];
         ASSERT_EQ(pipe2(pipe, O_CLOEXEC), 0);
         fcntl(pipe[0], F_SETFL, O_NONBLOCK);
@@ -423,7 +417,7 @@ TEST_F(RenderCommand, ACommandWaitingForItsFoldersLockSaysSoOnceAndGoesOnWhenItI
         })) << said;
         EXPECT_FALSE(qvtest::hasEnded(command.pid())) << said;
         EXPECT_EQ(finalNamesIn(at("out")), std::vector<std::string>{});
-        close(folder);
+        held.letGo();
         const Outcome r = command.finish();
         readWhatCame();
         close(pipe[0]);

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -27,6 +26,7 @@ namespace fs = std::filesystem;
 using qvtest::leftovers;
 using qvtest::Outcome;
 using qvtest::waitForStagedFrame;
+using qvtest::waitUntilTaken;
 
 constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -55,14 +55,6 @@ bool writesTo(pid_t pid, int fd) {
     std::string number, firstArgument;
     call >> number >> firstArgument;
     return number == "1" && firstArgument == "0x" + std::to_string(fd);
-}
-
-// Waits until `signal`, sent to the process, is no longer pending for it: taken, or the process has ended.
-bool waitUntilTaken(pid_t pid, int signal) {
-    const fs::path status = "/proc/" + std::to_string(pid) + "/status";
-    return qvtest::waitFor([&] {
-        return qvtest::hasEnded(pid) || !qvtest::hasSignal(qvtest::signalSet(status, "ShdPnd"), signal);
-    });
 }
 
 std::string noteOf(int signal) {
@@ -106,6 +98,7 @@ TEST_F(RenderSignals, InterruptedRendersRemoveWhatTheyMadeAndEndByTheSignal) {
         qvtest::RunningCommand render({dir.path(), {"render", "--framework", c.framework, "--size", "320x180",
                                                     "--frames", "5000", "--output", c.output}});
         ASSERT_TRUE(waitForStagedFrame(at("new/deeper")));
+        const qvtest::HeldFolderLock held(at("new/deeper"));  // whatever the timing, no frame goes in place
         for (int i = 0; i < c.times; ++i) kill(render.pid(), c.signal);
         EXPECT_EQ(render.finish().signal, c.signal);
         EXPECT_FALSE(fs::exists(at("new")));
@@ -120,6 +113,7 @@ TEST_F(RenderSignals, EveryThreadOfAGPURenderKeepsTheInterruptSignalsBlocked) {
         qvtest::RunningCommand render({dir.path(), {"render", "--framework", framework, "--size", "320x180",
                                                     "--frames", "5000", "--output", "seq/f_%04d.png"}});
         ASSERT_TRUE(waitForStagedFrame(at("seq")));
+        const qvtest::HeldFolderLock held(at("seq"));  // the render stays before its commit, whatever the timing
         int threads = 0;
         for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(render.pid()) + "/task")) {
             const uint64_t blocked = qvtest::signalSet(task.path() / "status", "SigBlk");
@@ -216,34 +210,22 @@ TEST_F(RenderSignals, ASignalAsTheRenderSaysItIsDoneIsOnlyNoted) {
 // saying once, last, that the interrupt came after.
 TEST_F(RenderSignals, ASignalOnceTheFilesAreInPlaceIsOnlyNotedUntilTheRunEnds) {
     const std::pair<const char*, int> cases[] = {{"cpu", SIGINT}, {"opencl", SIGTERM}, {"metal", SIGHUP}};
-    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
     for (const auto& [framework, signal] : cases) {
         SCOPED_TRACE(std::string(framework) + ", " + strsignal(signal));
-        int held[2], go[2];
-        ASSERT_EQ(pipe(held), 0);
-        ASSERT_EQ(pipe(go), 0);
         qvtest::Launch launch(dir.path(), {"render", "--framework", framework, "--size", "64x36", "--output", "new.png"});
-        launch.environment = {{"LD_PRELOAD", QV_EXIT_HOLD},
-                              {"QV_EXIT_HOLD", std::to_string(held[1]) + "," + std::to_string(go[0])},
-                              {"ASAN_OPTIONS", std::string(sanitizerOptions ? sanitizerOptions : "") +
-                                                   ":verify_asan_link_order=0"}};
+        qvtest::ProgramHold hold(launch, qvtest::HoldPoint::Exit);
         qvtest::RunningCommand render(launch);
-        close(held[1]);
-        close(go[0]);
-        char byte = 0;
-        ASSERT_EQ(read(held[0], &byte, 1), 1) << "the render ended before its exit";
+        ASSERT_TRUE(hold.waitUntilHeld()) << "the render ended before its exit";
         EXPECT_EQ(qvtest::readText(at("new.png")).substr(0, 4), "\x89PNG");
         kill(render.pid(), signal);
         EXPECT_TRUE(waitUntilTaken(render.pid(), signal));
-        ASSERT_EQ(write(go[1], &byte, 1), 1);
+        hold.letGo();
         const Outcome r = render.finish();
         EXPECT_EQ(r.signal, 0);
         EXPECT_EQ(r.status, 0);
         EXPECT_TRUE(r.err.ends_with(noteOf(signal))) << r.err;
         EXPECT_EQ(countOf(r.err, noteOf(signal)), 1u) << r.err;
         EXPECT_EQ(qvtest::hiddenRenderFiles(dir.path()), std::vector<std::string>{});
-        close(held[0]);
-        close(go[1]);
         fs::remove(at("new.png"));
     }
 }
@@ -306,14 +288,13 @@ TEST_F(RenderSignals, ARenderWaitingForItsFoldersLockEndsByTheSignalWithNothingP
     std::ofstream(at("out/f.png")) << "an earlier file";
     for (const int lock : {LOCK_SH, LOCK_EX}) {
         SCOPED_TRACE(lock == LOCK_SH ? "a shared lock" : "an exclusive lock, as a commit holds");
-        const int folder = open(at("out").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ASSERT_EQ(flock(folder, lock), 0);
+        qvtest::HeldFolderLock held(at("out"), lock);
         qvtest::RunningCommand render({dir.path(), {"render", "--framework", "cpu", "--size", "64x36", "--output",
                                                     "out/f.png"}});
         ASSERT_TRUE(qvtest::waitFor([&] { return qvtest::waitsForALock(render.pid()) || qvtest::hasEnded(render.pid()); }));
         kill(render.pid(), SIGINT);
         const bool ended = qvtest::waitFor([&] { return qvtest::hasEnded(render.pid()); });
-        close(folder);
+        held.letGo();
         EXPECT_TRUE(ended) << "the render waited for the lock";
         EXPECT_EQ(render.finish().signal, SIGINT);
         EXPECT_EQ(qvtest::readText(at("out/f.png")), "an earlier file");
