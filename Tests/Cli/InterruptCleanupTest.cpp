@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <thread>
 #include <unistd.h>
 
@@ -86,6 +87,54 @@ void waitUntilTaken(pid_t child, int signal) {
         return qvtest::hasEnded(child) || !qvtest::hasSignal(qvtest::signalSet(status, "ShdPnd"), signal);
     });
 }
+
+// A commit of the three files of `pattern` in a child process, held after its first file is in place until resumed:
+// the child stages them, does `beforeCommit`, commits them with `plan` armed, and exits with what `afterCommit`
+// returns, or 1 if the commit failed.
+class HeldCommit {
+public:
+    HeldCommit(const std::string& pattern, Plan plan, const std::function<void()>& beforeCommit,
+               const std::function<int()>& afterCommit) {
+        for (int* fds : {paused_, resume_}) {
+            if (pipe(fds) != 0) throw std::runtime_error("cannot make a pipe");
+        }
+        plan.pauseAtStep = 2;
+        plan.pausedFd = paused_[1];
+        plan.resumeFd = resume_[0];
+        child_ = qvtest::startChild([&] {
+            cli::InterruptCleanup::install();
+            cli::OutputFiles files({{pattern, 0, 3}});
+            for (long i = 0; i < 3; ++i) files.stage(i, qvtest::frameOfShade(128 / 255.0f), 8);
+            beforeCommit();
+            qvtest::faults::arm(plan);
+            if (!qvtest::failureOf([&] { files.commit(); }).empty()) return 1;
+            return afterCommit();
+        });
+        char byte = 0;
+        if (read(paused_[0], &byte, 1) != 1) throw std::runtime_error("the commit never came to its pause");
+    }
+    ~HeldCommit() {
+        for (int* fds : {paused_, resume_}) {
+            close(fds[0]);
+            close(fds[1]);
+        }
+    }
+    HeldCommit(const HeldCommit&) = delete;
+    HeldCommit& operator=(const HeldCommit&) = delete;
+
+    pid_t child() const { return child_; }
+    // Lets the commit go on, and waits for the child's end.
+    ChildEnd resume() {
+        const char byte = 'r';
+        if (write(resume_[1], &byte, 1) != 1) throw std::runtime_error("cannot resume the commit");
+        return qvtest::waitForChild(child_);
+    }
+
+private:
+    int paused_[2];
+    int resume_[2];
+    pid_t child_;
+};
 
 class InterruptCleanupTest : public ::testing::Test {
 protected:
@@ -287,30 +336,43 @@ TEST_F(InterruptCleanupTest, NoLibrarysHandlerRunsForSignalsThatComeBackToBackDu
         fs::remove_all(at("new"));
         fs::create_directories(at("new"));
         std::ofstream(at("new/f_1.png")) << "old 1";
-        int paused[2], resume[2];
-        for (int* fds : {paused, resume}) ASSERT_EQ(pipe(fds), 0);
-        const pid_t child = qvtest::startChild([&] {
-            cli::InterruptCleanup::install();
-            cli::OutputFiles files({{pattern(), 0, 3}});
-            for (long i = 0; i < 3; ++i) files.stage(i, qvtest::frameOfShade(128 / 255.0f), 8);
-            putALibrarysHandlerInFront(signal);
-            qvtest::faults::arm({.pauseAtStep = 2, .pausedFd = paused[1], .resumeFd = resume[0]});
-            files.commit();
-            return cli::InterruptCleanup::lateInterruptNote() == noteOf(signal) ? 0 : 2;
-        });
-        char byte = 0;
-        ASSERT_EQ(read(paused[0], &byte, 1), 1);
-        kill(child, signal);
-        kill(child, signal);
-        waitUntilTaken(child, signal);
-        ASSERT_EQ(write(resume[1], &byte, 1), 1);
-        const ChildEnd end = qvtest::waitForChild(child);
+        HeldCommit commit(
+            pattern(), {}, [signal] { putALibrarysHandlerInFront(signal); },
+            [signal] { return cli::InterruptCleanup::lateInterruptNote() == noteOf(signal) ? 0 : 2; });
+        kill(commit.child(), signal);
+        kill(commit.child(), signal);
+        waitUntilTaken(commit.child(), signal);
+        const ChildEnd end = commit.resume();
         EXPECT_EQ(end.signal, 0);
         EXPECT_EQ(end.status, 0);
         expectEveryFileNew();
-        for (int* fds : {paused, resume}) {
-            close(fds[0]);
-            close(fds[1]);
+    }
+}
+
+// Of several signals of different kinds during a commit, the first counts: it is the one said once the files are in
+// place, and the one that ends the run when the commit fails. The signals come one after another while the commit is
+// held after its first file, each taken before the next is sent.
+TEST_F(InterruptCleanupTest, OfSeveralSignalsDuringACommitTheFirstCounts) {
+    for (const bool commitFails : {false, true}) {
+        SCOPED_TRACE(commitFails ? "the commit fails" : "the commit completes");
+        fs::remove_all(at("new"));
+        fs::create_directories(at("new"));
+        std::ofstream(at("new/f_1.png")) << "old 1";
+        HeldCommit commit(
+            pattern(), {.failAtStep = commitFails ? 3 : 0, .failure = EIO}, [] {},
+            [] { return cli::InterruptCleanup::lateInterruptNote() == noteOf(SIGTERM) ? 0 : 2; });
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+            kill(commit.child(), signal);
+            waitUntilTaken(commit.child(), signal);
+        }
+        const ChildEnd end = commit.resume();
+        if (commitFails) {
+            EXPECT_EQ(end.signal, SIGTERM);
+            EXPECT_EQ(qvtest::namesIn(at("new")), std::vector<std::string>{"f_1.png"});
+        } else {
+            EXPECT_EQ(end.signal, 0);
+            EXPECT_EQ(end.status, 0);
+            expectEveryFileNew();
         }
     }
 }
