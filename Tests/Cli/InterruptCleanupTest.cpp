@@ -377,6 +377,29 @@ TEST_F(InterruptCleanupTest, OfSeveralSignalsDuringACommitTheFirstCounts) {
     }
 }
 
+// No handler runs for the interrupt signals even as the program ends by one: here a library's handler that would keep
+// the program going (it only returns) is in front when the signal comes, before the files are in place. The program
+// ends by the signal's default action, with what it made removed.
+TEST_F(InterruptCleanupTest, NoLibrarysHandlerRunsAsTheProgramEndsByTheSignal) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        const ChildEnd end = qvtest::inChild([&]() -> int {
+            cli::InterruptCleanup::install();
+            cli::OutputFiles files({{pattern(), 0, 3}});
+            files.stage(0, qvtest::frameOfShade(128 / 255.0f), 8);
+            struct sigaction keepsGoing {};
+            keepsGoing.sa_handler = [](int) {};
+            sigemptyset(&keepsGoing.sa_mask);
+            ::sigaction(signal, &keepsGoing, nullptr);
+            qvtest::faults::signalThisProcess(signal);
+            waitForTheEnd();
+        });
+        EXPECT_EQ(end.signal, signal);
+        EXPECT_FALSE(end.hung);
+        EXPECT_FALSE(fs::exists(at("new")));
+    }
+}
+
 // A signal ignored when the program starts (nohup's SIGHUP, a background job's SIGINT) once took effect when a
 // library put a handler of its own in its place. Here such a handler is put in front, and the signal comes before
 // the files are in place (a hold ends after it, so that it is taken then) and again during the commit: the run goes

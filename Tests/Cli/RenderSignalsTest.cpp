@@ -1,7 +1,9 @@
-// `quorvalline render` and the interrupt signals (Ctrl-C's SIGINT, SIGTERM, a closed terminal's SIGHUP), whatever the
-// libraries it loads do with them: before its files are in place a render removes what it made and ends by the
-// signal; once they are in place it ends as it would have and says the interrupt came after; a signal ignored when it
-// started stays without effect.
+// `quorvalline` and the interrupt signals (Ctrl-C's SIGINT, SIGTERM, a closed terminal's SIGHUP), whatever the
+// libraries it loads do with them: before its files are in place, even as it waits for its folder's lock, a render
+// removes what it made and ends by the signal; once they are in place it ends as it would have and says, once and
+// last, that the interrupt came after; a command with no files in its care ends by the signal; a signal ignored when
+// it started stays without effect. Each test holds the program at the moment it needs (a full pipe, a FIFO, a folder
+// lock, a preloaded hold) rather than racing it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
