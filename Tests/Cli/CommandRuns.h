@@ -78,7 +78,8 @@ void preload(Launch& launch, const std::string& library);
 // plug-in, once its output files are made and before anything is rendered.
 enum class HoldPoint { Exit, PluginLoad };
 
-// A program held at a point of its run, by a library preloaded into it, until the test lets it go.
+// A program held at a point of its run, by a library preloaded into it (alone: the launch preloads nothing else),
+// until the test lets it go.
 class ProgramHold {
 public:
     // Readies `launch`, before the program starts, to be held at `point`.

@@ -3,8 +3,8 @@
 //   - "exit": as the program exits, once every exit handler of its own has run, before the process is gone;
 //   - "plug-in load": as it first loads the plug-in's module, once a command has made its output files.
 // There it writes a byte to HELD, then waits for a byte from GO, or for its end to be closed. Without the variable it
-// does nothing. The programs it starts (compilers) are not held: they inherit neither the variable nor the
-// descriptors.
+// does nothing. The programs it starts (compilers) are not held: they inherit neither the variable, nor the
+// descriptors, nor this library (LD_PRELOAD, which names this library alone).
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +32,7 @@ __attribute__((constructor)) void armHold() {
     char point[32] = {};
     if (!chosen || std::sscanf(chosen, "%31[^,],%d,%d", point, &held, &go) != 3) return;
     ::unsetenv("QV_HOLD");
+    ::unsetenv("LD_PRELOAD");
     ::fcntl(held, F_SETFD, FD_CLOEXEC);
     ::fcntl(go, F_SETFD, FD_CLOEXEC);
     if (std::strcmp(point, "exit") == 0) std::atexit(hold);
