@@ -1,7 +1,6 @@
 #include "CommandRuns.h"
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -9,10 +8,7 @@
 #include <stdexcept>
 #include <sys/mman.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
-
-#include "TestSupport.h"
 
 namespace qvtest {
 namespace fs = std::filesystem;
@@ -179,19 +175,6 @@ std::vector<std::string> hiddenRenderFiles(const fs::path& folder) {
         if (name.starts_with(".quorvalline-")) names.push_back(name);
     }
     return names;
-}
-
-bool waitFor(const std::function<bool()>& done) {
-    for (int tries = 0; tries < 6000; ++tries) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
-bool waitUntilTaken(pid_t process, int signal) {
-    const fs::path status = "/proc/" + std::to_string(process) + "/status";
-    return waitFor([&] { return hasEnded(process) || !hasSignal(signalSet(status, "ShdPnd"), signal); });
 }
 
 bool waitForStagedFrame(const fs::path& folder) {

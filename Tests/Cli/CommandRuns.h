@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "TestSupport.h"
+
 namespace qvtest {
 
 struct Outcome {
@@ -107,11 +109,6 @@ Outcome runQuorvalline(const std::filesystem::path& folder, const std::string& a
 
 // The hidden files a render keeps in `folder` while it runs (".quorvalline-..."), in the folder's order.
 std::vector<std::string> hiddenRenderFiles(const std::filesystem::path& folder);
-// Waits (up to a generous bound, a minute) until `done()`; false if it never was.
-bool waitFor(const std::function<bool()>& done);
-// Waits until `signal`, sent to the process, is no longer pending for it: taken, or the process has ended; false if
-// neither came.
-bool waitUntilTaken(pid_t process, int signal);
 // Waits until a render has staged a frame in `folder`; false if none came.
 bool waitForStagedFrame(const std::filesystem::path& folder);
 

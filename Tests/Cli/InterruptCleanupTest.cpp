@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 using qvtest::ChildEnd;
 using qvtest::faults::Plan;
 using qvtest::faults::waitUntil;
+using qvtest::waitUntilTaken;
 
 // The cleanup of an output set, with something done just before and after it: what an interrupt removes while it
 // lives.
@@ -73,19 +74,6 @@ void putALibrarysHandlerInFront(int signal) {
     library.sa_flags = SA_RESETHAND | SA_NODEFER;
     sigemptyset(&library.sa_mask);
     ::sigaction(signal, &library, &foundBeforeTheLibrary[signal]);
-}
-
-std::string noteOf(int signal) {
-    const char* name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP";
-    return std::string("interrupted by ") + name + " after the files were in place";
-}
-
-// Waits until `signal`, sent to the child, is no longer pending for it: taken, or the child has ended.
-void waitUntilTaken(pid_t child, int signal) {
-    const fs::path status = "/proc/" + std::to_string(child) + "/status";
-    waitUntil([&] {
-        return qvtest::hasEnded(child) || !qvtest::hasSignal(qvtest::signalSet(status, "ShdPnd"), signal);
-    });
 }
 
 // A commit of the three files of `pattern` in a child process, held after its first file is in place until resumed:
@@ -338,7 +326,7 @@ TEST_F(InterruptCleanupTest, NoLibrarysHandlerRunsForSignalsThatComeBackToBackDu
         std::ofstream(at("new/f_1.png")) << "old 1";
         HeldCommit commit(
             pattern(), {}, [signal] { putALibrarysHandlerInFront(signal); },
-            [signal] { return cli::InterruptCleanup::lateInterruptNote() == noteOf(signal) ? 0 : 2; });
+            [signal] { return cli::InterruptCleanup::lateInterruptNote() == qvtest::lateInterruptNote(signal) ? 0 : 2; });
         kill(commit.child(), signal);
         kill(commit.child(), signal);
         waitUntilTaken(commit.child(), signal);
@@ -360,7 +348,7 @@ TEST_F(InterruptCleanupTest, OfSeveralSignalsDuringACommitTheFirstCounts) {
         std::ofstream(at("new/f_1.png")) << "old 1";
         HeldCommit commit(
             pattern(), {.failAtStep = commitFails ? 3 : 0, .failure = EIO}, [] {},
-            [] { return cli::InterruptCleanup::lateInterruptNote() == noteOf(SIGTERM) ? 0 : 2; });
+            [] { return cli::InterruptCleanup::lateInterruptNote() == qvtest::lateInterruptNote(SIGTERM) ? 0 : 2; });
         for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
             kill(commit.child(), signal);
             waitUntilTaken(commit.child(), signal);
@@ -504,8 +492,9 @@ TEST_F(InterruptCleanupTest, AsTheProgramExitsASignalThatCameIsActedOnAndANotedO
         std::string said;
     };
     const Case cases[] = {
-        {"noted by the interrupt thread, never said by the command", false, true, 0, noteOf(SIGINT) + "\n"},
-        {"taken as the program exits, the files in place", true, true, 0, noteOf(SIGINT) + "\n"},
+        {"noted by the interrupt thread, never said by the command", false, true, 0,
+         qvtest::lateInterruptNote(SIGINT) + "\n"},
+        {"taken as the program exits, the files in place", true, true, 0, qvtest::lateInterruptNote(SIGINT) + "\n"},
         {"taken as the program exits, the files not in place", true, false, SIGINT, ""},
     };
     const fs::path said = at("standard error");
@@ -559,7 +548,7 @@ TEST_F(InterruptCleanupTest, ASignalSentToOneThreadIsTakenOnlyByThatThreadAsItAc
             const std::string note = cli::InterruptCleanup::lateInterruptNote();
             done.store(true);
             library.join();
-            return note == (toTheCommandsThread ? noteOf(SIGINT) : "") ? 0 : 2;
+            return note == (toTheCommandsThread ? qvtest::lateInterruptNote(SIGINT) : "") ? 0 : 2;
         });
         EXPECT_EQ(end.signal, 0);
         EXPECT_EQ(end.status, 0);

@@ -59,10 +59,8 @@ bool writesTo(pid_t pid, int fd) {
     return number == "1" && firstArgument == "0x" + std::to_string(fd);
 }
 
-std::string noteOf(int signal) {
-    const char* name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP";
-    return std::string("interrupted by ") + name + " after the files were in place\n";
-}
+// The note's line, as the command says it.
+std::string noteOf(int signal) { return qvtest::lateInterruptNote(signal) + "\n"; }
 
 // How often `text` holds `part`.
 size_t countOf(const std::string& text, const std::string& part) {

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -9,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "Win32StandIn.h"
@@ -126,6 +129,24 @@ bool waitsForALock(pid_t process) {
         }
     }
     return false;
+}
+
+bool waitFor(const std::function<bool()>& done) {
+    for (int tries = 0; tries < 6000; ++tries) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+bool waitUntilTaken(pid_t process, int signal) {
+    const fs::path status = "/proc/" + std::to_string(process) + "/status";
+    return waitFor([&] { return hasEnded(process) || !hasSignal(signalSet(status, "ShdPnd"), signal); });
+}
+
+std::string lateInterruptNote(int signal) {
+    const char* name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP";
+    return std::string("interrupted by ") + name + " after the files were in place";
 }
 
 std::string withoutTimeStamp(const std::string& line) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -95,5 +96,15 @@ bool hasEnded(pid_t child);
 
 // Whether the process waits to take a lock (flock) that another holds.
 bool waitsForALock(pid_t process);
+
+// Waits (up to a generous bound, a minute) until `done()`; false if it never was.
+bool waitFor(const std::function<bool()>& done);
+// Waits until `signal`, sent to the process, is no longer pending for it: taken, or the process has ended; false if
+// neither came.
+bool waitUntilTaken(pid_t process, int signal);
+
+// What a command says last of an interrupt that came once its files were in place (SIGINT, SIGTERM or SIGHUP):
+// "interrupted by SIGINT after the files were in place", without the line's end.
+std::string lateInterruptNote(int signal);
 
 }  // namespace qvtest
